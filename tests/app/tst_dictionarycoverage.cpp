@@ -1,0 +1,215 @@
+// Every text the program passes through tr() must have exactly one Italian
+// entry, and every entry must belong to such a text. The sources are read
+// with a small lexer so that comments and non-literal arguments are skipped.
+
+#include "tests/support/testenvironment.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+struct Token {
+    enum Kind { Identifier, String, Punct } kind;
+    QString text;
+};
+
+// Decodes the body of a narrow string literal (UTF-8 source).
+QString decodeLiteral(const QByteArray& body) {
+    QByteArray out;
+    for (int i = 0; i < body.size(); ++i) {
+        char c = body.at(i);
+        if (c != '\\' || i + 1 >= body.size()) {
+            out.append(c);
+            continue;
+        }
+        const char e = body.at(++i);
+        switch (e) {
+        case 'n': out.append('\n'); break;
+        case 't': out.append('\t'); break;
+        case 'r': out.append('\r'); break;
+        case '0': out.append('\0'); break;
+        default: out.append(e); break; // \" \\ \' \?
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
+QVector<Token> tokenize(const QByteArray& src) {
+    QVector<Token> tokens;
+    const int n = src.size();
+    int i = 0;
+    while (i < n) {
+        const char c = src.at(i);
+        if (c == '/' && i + 1 < n && src.at(i + 1) == '/') {
+            while (i < n && src.at(i) != '\n')
+                ++i;
+        } else if (c == '/' && i + 1 < n && src.at(i + 1) == '*') {
+            const int end = src.indexOf("*/", i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == '"' || c == '\'') {
+            int j = i + 1;
+            while (j < n && src.at(j) != c) {
+                j += src.at(j) == '\\' ? 2 : 1;
+            }
+            if (c == '"')
+                tokens.push_back({Token::String, decodeLiteral(src.mid(i + 1, j - i - 1))});
+            i = j + 1;
+        } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+            int j = i;
+            while (j < n && (std::isalnum(static_cast<unsigned char>(src.at(j))) || src.at(j) == '_'))
+                ++j;
+            const QString word = QString::fromLatin1(src.mid(i, j - i));
+            // A string prefix such as u8"..." belongs to the literal that follows.
+            if (j < n && src.at(j) == '"' && (word == "u8" || word == "L" || word == "u" || word == "U")) {
+                i = j;
+                continue;
+            }
+            tokens.push_back({Token::Identifier, word});
+            i = j;
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+        } else {
+            tokens.push_back({Token::Punct, QString(QChar(c))});
+            ++i;
+        }
+    }
+    return tokens;
+}
+
+// Reads consecutive string tokens from position i (adjacent literals concatenate).
+bool readConcatenated(const QVector<Token>& t, int& i, QString& out) {
+    if (i >= t.size() || t[i].kind != Token::String)
+        return false;
+    out.clear();
+    while (i < t.size() && t[i].kind == Token::String)
+        out += t[i++].text;
+    return true;
+}
+
+QSet<QString> translatableTexts(const QByteArray& src) {
+    QSet<QString> texts;
+    const QVector<Token> t = tokenize(src);
+    for (int i = 0; i + 2 < t.size(); ++i) {
+        if (t[i].kind != Token::Identifier || t[i + 1].text != "(")
+            continue;
+        const QString& name = t[i].text;
+        int j = i + 2;
+        QString text;
+        if (name == "tr" || name == "QT_TR_NOOP") {
+            if (readConcatenated(t, j, text))
+                texts.insert(text);
+        } else if (name == "translate" || name == "QT_TRANSLATE_NOOP") {
+            QString context;
+            if (readConcatenated(t, j, context) && j < t.size() && t[j].text == "," &&
+                readConcatenated(t, ++j, text))
+                texts.insert(text);
+        }
+    }
+    return texts;
+}
+
+QStringList placeholders(const QString& s) {
+    QStringList found;
+    auto it = QRegularExpression("%L?[0-9]+").globalMatch(s);
+    while (it.hasNext())
+        found << it.next().captured(0);
+    found.sort();
+    return found;
+}
+
+int mnemonicCount(const QString& s) {
+    int count = 0;
+    for (int i = 0; i < s.size(); ++i) {
+        if (s[i] != '&')
+            continue;
+        if (i + 1 < s.size() && s[i + 1] == '&') {
+            ++i; // "&&" is a literal ampersand
+            continue;
+        }
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+class DictionaryCoverageTest : public QObject {
+    Q_OBJECT
+
+private:
+    QSet<QString> sourceTexts;
+    QJsonObject dictionary;
+
+private slots:
+    void initTestCase() {
+        const QStringList folders{"app", "ui", "library", "player", "playlist",
+                                  "artwork", "audio", "scope", "frg"};
+        for (const QString& folder : folders) {
+            QDirIterator it(ondavox::test::sourceDir() + "/" + folder,
+                            {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile f(it.next());
+                QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+                sourceTexts.unite(translatableTexts(f.readAll()));
+            }
+        }
+        QFile file(":/docs/it.json");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QVERIFY(doc.isObject());
+        dictionary = doc.object();
+    }
+
+    void lexerReadsLiteralsLikeTheCompiler() {
+        const QByteArray src = "a = tr(\"One\\n\" \"two\"); // tr(\"commented\")\n"
+                               "/* tr(\"block\") */ b = tr(variable); c = QT_TR_NOOP(\"x://y\");\n"
+                               "d = QCoreApplication::translate(\"Ctx\", \"Quote \\\"q\\\"\");";
+        const QSet<QString> found = translatableTexts(src);
+        QCOMPARE(found, (QSet<QString>{"One\ntwo", "x://y", "Quote \"q\""}));
+    }
+
+    void everySourceTextHasAnEntry() {
+        QStringList missing;
+        for (const QString& text : sourceTexts)
+            if (!dictionary.contains(text))
+                missing << text;
+        missing.sort();
+        QVERIFY2(missing.isEmpty(), qPrintable("No Italian entry for:\n" + missing.join("\n")));
+    }
+
+    void everyEntryHasASourceText() {
+        QStringList unused;
+        for (auto it = dictionary.begin(); it != dictionary.end(); ++it)
+            if (!sourceTexts.contains(it.key()))
+                unused << it.key();
+        unused.sort();
+        QVERIFY2(unused.isEmpty(), qPrintable("Entries no tr() text uses:\n" + unused.join("\n")));
+    }
+
+    void entriesKeepPlaceholdersMnemonicsAndLineFeeds() {
+        QStringList bad;
+        for (auto it = dictionary.begin(); it != dictionary.end(); ++it) {
+            const QString& en = it.key();
+            if (!it.value().isString()) {
+                bad << en + "  (not a string)";
+                continue;
+            }
+            const QString it_ = it.value().toString();
+            if (it_.trimmed().isEmpty() || placeholders(en) != placeholders(it_) ||
+                mnemonicCount(en) != mnemonicCount(it_) || en.count('\n') != it_.count('\n'))
+                bad << en + "  ->  " + it_;
+        }
+        QVERIFY2(bad.isEmpty(), qPrintable("Entries that change the markup:\n" + bad.join("\n")));
+    }
+};
+
+ONDAVOX_TEST_MAIN(DictionaryCoverageTest)
+#include "tst_dictionarycoverage.moc"

@@ -1,0 +1,28 @@
+#include "tests/support/testenvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace ondavox::test {
+
+TestEnvironment::TestEnvironment() : home(std::make_unique<QTemporaryDir>()) {
+    const QByteArray root = QFile::encodeName(home->path());
+    qputenv("HOME", root);
+    qputenv("XDG_CONFIG_HOME", root + "/.config");
+    qputenv("XDG_DATA_HOME", root + "/.local/share");
+    qputenv("XDG_CACHE_HOME", root + "/.cache");
+    QDir(home->path()).mkpath(".config");
+    QDir(home->path()).mkpath(".local/share");
+}
+
+void TestEnvironment::applyIdentity() {
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("Studio Arvenna"));
+    QCoreApplication::setApplicationName(QStringLiteral("Ondavox"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+}
+
+QString sourceDir() { return QStringLiteral(ONDAVOX_SOURCE_DIR); }
+
+} // namespace ondavox::test

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace ondavox::test {
+
+// Isolates a test process from the user's own settings and data: a temporary
+// HOME and XDG folders are set up before the application object exists, and
+// QStandardPaths is put into test mode once it does.
+class TestEnvironment {
+public:
+    TestEnvironment();
+    // Call after the application object exists.
+    void applyIdentity();
+    QString homePath() const { return home->path(); }
+
+private:
+    std::unique_ptr<QTemporaryDir> home;
+};
+
+// Directory of the source tree, for tests that read the program's sources.
+QString sourceDir();
+
+} // namespace ondavox::test
+
+// Like QTEST_MAIN, with the isolated environment and the program's settings
+// identity. The application is a QApplication, so widget tests work; the
+// platform comes from QT_QPA_PLATFORM (CTest sets offscreen or xcb).
+#define ONDAVOX_TEST_MAIN(TestObject)                                                              \
+    int main(int argc, char** argv) {                                                              \
+        ondavox::test::TestEnvironment environment;                                                \
+        QApplication app(argc, argv);                                                              \
+        environment.applyIdentity();                                                               \
+        TestObject testObject;                                                                     \
+        return QTest::qExec(&testObject, argc, argv);                                              \
+    }
