@@ -30,7 +30,7 @@ ensure_packages() {
 
 build_ondavox() {
     local jobs
-    jobs=$(nproc 2>/dev/null || echo 2)
+    jobs=${ONDAVOX_JOBS:-$(nproc 2>/dev/null || echo 2)}
     if [ ! -f "$ONDAVOX_BUILD/CMakeCache.txt" ]; then
         cmake -S "$ONDAVOX_ROOT" -B "$ONDAVOX_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
     fi
