@@ -176,5 +176,12 @@ private:
 
     // ---- Help, about, licence and language (ui/mainwindow_help.cpp) ----
     void connectHelp();
+    void setLanguage(const QString& code);
+    void showDocument(const QString& title, const QString& fileName);
+    void showUserGuide();
+    void showAbout();
+
+    // Whether the Italian dictionary was in effect when the menus were built.
+    bool italianGuide = false;
     // ---- end of help ----
 };
