@@ -236,6 +236,10 @@ void AlbumView::openFullScreen() {
     layout->setContentsMargins(0, 0, 0, 0);
     fullScreenCanvas = new AlbumCanvas(fullScreenWindow);
     layout->addWidget(fullScreenCanvas);
+    // The shortcuts below only match while the focus is inside the window, and
+    // nothing else in it can take the focus.
+    fullScreenCanvas->setFocusPolicy(Qt::StrongFocus);
+    fullScreenCanvas->setFocus();
 
     const auto addShortcut = [this](Qt::Key key, auto action) {
         auto* shortcut = new QShortcut(QKeySequence(key), fullScreenWindow);
@@ -252,4 +256,5 @@ void AlbumView::openFullScreen() {
 
     feedCanvases();
     fullScreenWindow->showFullScreen();
+    fullScreenWindow->activateWindow();
 }

@@ -3,15 +3,13 @@
 // locale: tests run under C.UTF-8, where a plain collator ignores numeric mode.
 
 #include "artwork/albumpicturelisting.h"
-
 #include "tests/support/testenvironment.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-
-#include <algorithm>
 #include <unistd.h>
 
 class AlbumPictureListingTest : public QObject {
@@ -77,16 +75,18 @@ private slots:
 
     void listingKeepsReadablePlainPictureFiles() {
         QTemporaryDir dir;
-        const QStringList files{"Front.png", "cover.jpg", "cover2.jpg", "back.jpg", "10.jpg",
-                                "2.jpg", "cover.large.jpg", "LINER.JPG", "scan.TIFF",
-                                "art.webp", "photo.heic", "notes.txt", ".hidden.jpg", "noext"};
+        const QStringList files{"Front.png",   "cover.jpg", "cover2.jpg",      "back.jpg",
+                                "10.jpg",      "2.jpg",     "cover.large.jpg", "LINER.JPG",
+                                "scan.TIFF",   "art.webp",  "photo.heic",      "notes.txt",
+                                ".hidden.jpg", "noext"};
         for (const QString& name : files)
             QVERIFY(writeEmpty(dir.filePath(name)));
         QVERIFY(QDir(dir.path()).mkdir("inner.jpg"));
         QVERIFY(writeEmpty(dir.filePath("inner.jpg/cover.jpg")));
 
-        QStringList expected{"cover.jpg", "Front.png", "cover.large.jpg", "cover2.jpg", "2.jpg",
-                             "10.jpg", "art.webp", "back.jpg", "LINER.JPG", "scan.TIFF"};
+        QStringList expected{"cover.jpg", "Front.png", "cover.large.jpg", "cover2.jpg",
+                             "2.jpg",     "10.jpg",    "art.webp",        "back.jpg",
+                             "LINER.JPG", "scan.TIFF"};
         for (QString& name : expected)
             name = QDir(dir.path()).absoluteFilePath(name);
         QCOMPARE(AlbumPictureListing::listFolder(dir.path()), expected);
