@@ -61,7 +61,14 @@ AlbumView::AlbumView(QWidget* parent) : QWidget(parent) {
     feedCanvases();
 }
 
-AlbumView::~AlbumView() = default;
+AlbumView::~AlbumView() {
+    // The window is a child and would go anyway, but its finished signal must
+    // not reach this half-destroyed view.
+    if (fullScreenWindow) {
+        disconnect(fullScreenWindow, nullptr, this, nullptr);
+        delete fullScreenWindow;
+    }
+}
 
 void AlbumView::buildControls() {
     canvas = new AlbumCanvas(this);

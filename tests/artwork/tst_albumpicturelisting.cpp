@@ -10,7 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 class AlbumPictureListingTest : public QObject {
     Q_OBJECT
@@ -93,8 +96,12 @@ private slots:
     }
 
     void unreadableFileIsNotListed() {
+#ifdef Q_OS_UNIX
         if (geteuid() == 0)
             QSKIP("Permission bits do not stop root from reading");
+#else
+        QSKIP("File permissions are not looked up on this system");
+#endif
         QTemporaryDir dir;
         QVERIFY(writeEmpty(dir.filePath("cover.jpg")));
         QVERIFY(writeEmpty(dir.filePath("locked.jpg")));

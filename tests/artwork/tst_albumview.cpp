@@ -216,8 +216,10 @@ private slots:
         view.setTrack(album(dir, {{"cover.jpg", goodPicture(1)}, {"back.png", goodPicture(2)}}));
         QCOMPARE(caption(view), QString("1 / 2  -  cover.jpg"));
         QTRY_COMPARE_WITH_TIMEOUT(caption(view), QString("2 / 2  -  back.png"), 4000);
+        // Switched off, nothing runs once the fade is over.
         slideshow(view)->setChecked(false);
-        QVERIFY(!anyTimerActive(view) || !slideshow(view)->isChecked());
+        QTRY_VERIFY(canvas(view)->previousImage().isNull());
+        QVERIFY(!anyTimerActive(view));
     }
 
     void trackFromTheSameFolderKeepsThePicture() {
