@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPalette>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -306,6 +307,20 @@ private slots:
         QVERIFY(view.isFullScreenOpen());
         view.closeFullScreen();
         QVERIFY(!view.isFullScreenOpen());
+    }
+
+    void viewGoesWithItsFullScreenWindowOpen() {
+        QTemporaryDir dir;
+        QPointer<QDialog> window;
+        {
+            AlbumView view;
+            view.setTrack(album(dir, {{"cover.jpg", goodPicture(1)}}));
+            view.show();
+            click(view, "Full screen");
+            window = view.findChild<QDialog*>();
+            QVERIFY(window);
+        }
+        QVERIFY(window.isNull());
     }
 
     void suppressedFullScreenClosesAndHidesTheButton() {
