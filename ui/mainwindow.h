@@ -69,7 +69,7 @@ private:
     QToolButton* toggleQueue = nullptr;
     QSplitter* splitter = nullptr;
     QTabWidget* tabs = nullptr;
-    QWidget* albumTab = nullptr;
+    AlbumView* albumView = nullptr;
     QScrollArea* audioScroll = nullptr;
     QWidget* scopeContent = nullptr;
     ElidingLabel* previewTitle = nullptr;
