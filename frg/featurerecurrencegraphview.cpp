@@ -22,7 +22,9 @@
 
 namespace {
 
-const char* const pointVertexSource = R"(
+// GLSL 1.20, the dialect of OpenGL 2.1: gl_PointCoord does not exist in the
+// 1.10 that a source without a version line selects, and Mesa rejects it there.
+const char* const pointVertexSource = R"(#version 120
 attribute vec3 aPos;
 attribute vec4 aCol;
 attribute float aSize;
@@ -37,7 +39,7 @@ void main() {
 )";
 
 // A round sprite whose alpha falls off as 1 - r^2 towards the rim.
-const char* const pointFragmentSource = R"(
+const char* const pointFragmentSource = R"(#version 120
 varying vec4 vCol;
 void main() {
     vec2 uv = gl_PointCoord * 2.0 - 1.0;
@@ -49,7 +51,7 @@ void main() {
 }
 )";
 
-const char* const lineVertexSource = R"(
+const char* const lineVertexSource = R"(#version 120
 attribute vec3 aPos;
 attribute vec4 aCol;
 uniform mat4 uMVP;
@@ -60,7 +62,7 @@ void main() {
 }
 )";
 
-const char* const lineFragmentSource = R"(
+const char* const lineFragmentSource = R"(#version 120
 varying vec4 vCol;
 void main() {
     gl_FragColor = vCol;
