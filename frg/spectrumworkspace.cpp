@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <new>
+#include <QtMath>
 
 SpectrumWorkspace::SpectrumWorkspace(int frameSize, int fftSize)
     : transformSize(fftSize), frameBuffer(static_cast<size_t>(frameSize), 0.0f),

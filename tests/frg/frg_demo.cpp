@@ -1,14 +1,18 @@
 // Shows the recurrence graph of generated chords: feeds the audio to the view
 // in capture-sized blocks, takes one snapshot and saves the framebuffer.
-//   frg_demo [output.png] [window seconds] [points/s] [k] [colour mode]
+//   frg_demo [output.png] [window seconds] [points/s] [k] [colour mode] [select]
+// With "select" the middle node is picked with the right button, so its
+// tooltip shows.
 
 #include "frg/featurerecurrencegraphview.h"
+#include "frg/orbitcamera.h"
 #include "tests/frg/musicsignal.h"
 
 #include <QApplication>
 #include <QAudioFormat>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTextStream>
 
 int main(int argc, char** argv) {
@@ -54,6 +58,15 @@ int main(int argc, char** argv) {
     view.grab(false, 0);
     const qint64 ms = build.elapsed();
     view.setYaw(40.0f);
+    if (args.value(6) == "select" && view.hasGraph()) {
+        const auto& node = view.engine().nodes()[view.engine().nodes().size() / 2];
+        QPointF at;
+        if (OrbitCamera::project(view.mvp(), node.position, view.width(), view.height(), &at)) {
+            QMouseEvent press(QEvent::MouseButtonPress, at, view.mapToGlobal(at.toPoint()),
+                              Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+            QApplication::sendEvent(&view, &press);
+        }
+    }
     const QImage image = view.grabFramebuffer();
     image.save(output);
     out << "nodes " << view.engine().nodes().size() << ", edges " << view.engine().edges().size()

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <QtMath>
 #include <QVector>
 
 namespace musicsignal {

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <complex>
 #include <QApplication>
+#include <QtMath>
 #include <random>
 
 namespace {
