@@ -1,0 +1,48 @@
+#include "playlist/queuesession.h"
+
+#include "playlist/boundedfile.h"
+#include "playlist/trackpath.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+QString queueSessionPath() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (folder.isEmpty())
+        return QString();
+    return QDir(folder).filePath(QStringLiteral("queue-session.json"));
+}
+
+QByteArray writeQueueSession(const QStringList& tracks, const QString& current) {
+    QJsonObject session;
+    session.insert(QStringLiteral("version"), 1);
+    session.insert(QStringLiteral("tracks"), QJsonArray::fromStringList(tracks));
+    session.insert(QStringLiteral("current"), current);
+    return QJsonDocument(session).toJson(QJsonDocument::Compact);
+}
+
+QueueSession readQueueSession(const QByteArray& content) {
+    QueueSession session;
+    if (content.size() > ownFileByteLimit)
+        return session;
+    QJsonParseError error{};
+    const QJsonObject object = QJsonDocument::fromJson(content, &error).object();
+    if (error.error != QJsonParseError::NoError)
+        return session;
+    const QJsonValue tracks = object.value(QStringLiteral("tracks"));
+    if (object.value(QStringLiteral("version")).toInt(0) != 1 || !tracks.isArray())
+        return session;
+    session.valid = true;
+    const QJsonArray elements = tracks.toArray();
+    for (const QJsonValue& element : elements) {
+        const QString path = element.toString();
+        if (path.contains(QChar(0)) || !isAbsoluteTrackPath(path) || !hasSupportedTrackSuffix(path))
+            continue;
+        session.tracks.append(cleanTrackPath(path));
+    }
+    session.current = object.value(QStringLiteral("current")).toString();
+    return session;
+}
