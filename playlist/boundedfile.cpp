@@ -38,10 +38,28 @@ BoundedFileRead readBoundedFile(const QString& path) {
     return result;
 }
 
+namespace {
+
+// QFile reports a short write (a disk that filled up) without an error; the
+// next write then fails with the system's reason, which becomes the error string.
+bool writeAll(QSaveFile& file, const QByteArray& content) {
+    qint64 done = 0;
+    while (done < content.size()) {
+        const qint64 written = file.write(content.constData() + done, content.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+} // namespace
+
 bool writeWholeFile(const QString& path, const QByteArray& content, QString* errorString) {
     QSaveFile file(path);
-    const bool written =
-        file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
+    // Unbuffered: the content is written in one piece, and a failure shows at write().
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+                         writeAll(file, content) && file.commit();
     if (!written) {
         if (errorString)
             *errorString = file.errorString();

@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -124,7 +126,8 @@ private slots:
             written = writeWholeFile(path, replacement, &error);
         }
         QVERIFY(!written);
-        QVERIFY(!error.isEmpty());
+        // The system's reason, not Qt's "Unknown error" for a short write.
+        QCOMPARE(error, QString::fromLocal8Bit(std::strerror(EFBIG)));
         QCOMPARE(contentOf(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"queue-session.json"});
