@@ -30,11 +30,21 @@ QString decodeLiteral(const QByteArray& body) {
         }
         const char e = body.at(++i);
         switch (e) {
-        case 'n': out.append('\n'); break;
-        case 't': out.append('\t'); break;
-        case 'r': out.append('\r'); break;
-        case '0': out.append('\0'); break;
-        default: out.append(e); break; // \" \\ \' \?
+        case 'n':
+            out.append('\n');
+            break;
+        case 't':
+            out.append('\t');
+            break;
+        case 'r':
+            out.append('\r');
+            break;
+        case '0':
+            out.append('\0');
+            break;
+        default:
+            out.append(e);
+            break; // \" \\ \' \?
         }
     }
     return QString::fromUtf8(out);
@@ -62,11 +72,13 @@ QVector<Token> tokenize(const QByteArray& src) {
             i = j + 1;
         } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
             int j = i;
-            while (j < n && (std::isalnum(static_cast<unsigned char>(src.at(j))) || src.at(j) == '_'))
+            while (j < n &&
+                   (std::isalnum(static_cast<unsigned char>(src.at(j))) || src.at(j) == '_'))
                 ++j;
             const QString word = QString::fromLatin1(src.mid(i, j - i));
             // A string prefix such as u8"..." belongs to the literal that follows.
-            if (j < n && src.at(j) == '"' && (word == "u8" || word == "L" || word == "u" || word == "U")) {
+            if (j < n && src.at(j) == '"' &&
+                (word == "u8" || word == "L" || word == "u" || word == "U")) {
                 i = j;
                 continue;
             }
@@ -148,11 +160,11 @@ private:
 
 private slots:
     void initTestCase() {
-        const QStringList folders{"app", "ui", "library", "player", "playlist",
-                                  "artwork", "audio", "scope", "frg"};
+        const QStringList folders{"app",     "ui",    "library", "player", "playlist",
+                                  "artwork", "audio", "scope",   "frg"};
         for (const QString& folder : folders) {
-            QDirIterator it(ondavox::test::sourceDir() + "/" + folder,
-                            {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+            QDirIterator it(ondavox::test::sourceDir() + "/" + folder, {"*.cpp", "*.h"},
+                            QDir::Files, QDirIterator::Subdirectories);
             while (it.hasNext()) {
                 QFile f(it.next());
                 QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
@@ -182,7 +194,11 @@ private slots:
             if (!dictionary.contains(text))
                 missing << text;
         missing.sort();
-        QVERIFY2(missing.isEmpty(), qPrintable("No Italian entry for:\n" + missing.join("\n")));
+        // QtTest cuts long messages: list every text on its own line first.
+        for (const QString& text : missing)
+            qWarning().noquote() << "No Italian entry:" << QString(text).replace('\n', "\\n");
+        QVERIFY2(missing.isEmpty(),
+                 qPrintable(QString::number(missing.size()) + " texts have no Italian entry"));
     }
 
     void everyEntryHasASourceText() {
@@ -191,7 +207,10 @@ private slots:
             if (!sourceTexts.contains(it.key()))
                 unused << it.key();
         unused.sort();
-        QVERIFY2(unused.isEmpty(), qPrintable("Entries no tr() text uses:\n" + unused.join("\n")));
+        for (const QString& text : unused)
+            qWarning().noquote() << "Unused entry:" << QString(text).replace('\n', "\\n");
+        QVERIFY2(unused.isEmpty(),
+                 qPrintable(QString::number(unused.size()) + " entries no tr() text uses"));
     }
 
     void entriesKeepPlaceholdersMnemonicsAndLineFeeds() {
@@ -207,7 +226,10 @@ private slots:
                 mnemonicCount(en) != mnemonicCount(it_) || en.count('\n') != it_.count('\n'))
                 bad << en + "  ->  " + it_;
         }
-        QVERIFY2(bad.isEmpty(), qPrintable("Entries that change the markup:\n" + bad.join("\n")));
+        for (const QString& entry : bad)
+            qWarning().noquote() << "Markup differs:" << QString(entry).replace('\n', "\\n");
+        QVERIFY2(bad.isEmpty(),
+                 qPrintable(QString::number(bad.size()) + " entries change the markup"));
     }
 };
 

@@ -23,6 +23,8 @@ void TestEnvironment::applyIdentity() {
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
 }
 
-QString sourceDir() { return QStringLiteral(ONDAVOX_SOURCE_DIR); }
+QString sourceDir() {
+    return QStringLiteral(ONDAVOX_SOURCE_DIR);
+}
 
 } // namespace ondavox::test

@@ -1,10 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <memory>
 
 namespace ondavox::test {
 

@@ -1,0 +1,4 @@
+// Playback diagnostics log: MainWindow operations.
+#include "ui/mainwindow.h"
+
+void MainWindow::connectDiagnostics() {}

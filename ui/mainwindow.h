@@ -1,0 +1,187 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class AlbumView;
+class ElidingLabel;
+class MusicScopeView;
+class QAction;
+class QCheckBox;
+class QDirIterator;
+class QFileInfo;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMediaPlayer;
+class QPushButton;
+class QScrollArea;
+class QShortcut;
+class QSlider;
+class QSpinBox;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QVBoxLayout;
+
+// The one main window: owner of the library, the queue, the player, the album
+// view and the visualization panel. It has no signals or slots of its own;
+// widgets are connected to lambdas. Its operations live beside the code they
+// drive: the library in library/, queue and playback in player/, playlists and
+// the queue session in playlist/, the header and dialogs in ui/.
+class MainWindow : public QMainWindow {
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // ---- Shell (ui/mainwindow.cpp) ----
+    void applyPalette();
+    void buildMasthead(QVBoxLayout* shellLayout);
+    void buildLibraryPane();
+    void buildPreviewPane();
+    void buildVisualizationHeader(QVBoxLayout* previewLayout);
+    void buildQueuePane();
+    void buildPlayerPanel(QVBoxLayout* shellLayout);
+    void applyStyleSheet();
+    void buildMenus();
+    void restoreWindowState();
+    void saveWindowSettings();
+
+    QFrame* masthead = nullptr;
+    QFrame* libraryPanel = nullptr;
+    QFrame* previewPanel = nullptr;
+    QFrame* queuePanel = nullptr;
+    QFrame* playerPanel = nullptr;
+    QToolButton* toggleLibrary = nullptr;
+    QToolButton* toggleQueue = nullptr;
+    QSplitter* splitter = nullptr;
+    QTabWidget* tabs = nullptr;
+    AlbumView* albumView = nullptr;
+    QScrollArea* audioScroll = nullptr;
+    QWidget* scopeContent = nullptr;
+    ElidingLabel* previewTitle = nullptr;
+    ElidingLabel* previewDetails = nullptr;
+    QAction* exitAction = nullptr;
+    QAction* englishAction = nullptr;
+    QAction* italianAction = nullptr;
+    QAction* userGuideAction = nullptr;
+    QAction* playbackLogAction = nullptr;
+    QAction* licenseAction = nullptr;
+    QAction* aboutAction = nullptr;
+    bool closing = false;
+
+    // ---- Library scanner, tree, filter and selection (library/mainwindow_library.cpp) ----
+    void connectLibrary();
+    void updateSelectionSummary();
+    void startLibraryScan(const QString& folder);
+
+    QLineEdit* rootEdit = nullptr;
+    QLineEdit* filterEdit = nullptr;
+    QTreeWidget* libraryTree = nullptr;
+    QLabel* libraryStatus = nullptr;
+    QLabel* selectionLabel = nullptr;
+    QPushButton* browseButton = nullptr;
+    QPushButton* rescanButton = nullptr;
+    QPushButton* addSelectionButton = nullptr;
+    QPushButton* playSelectionButton = nullptr;
+    QString libraryRoot;
+    int trackCount = 0;
+    QHash<QString, QTreeWidgetItem*> folderItems;
+    QTreeWidgetItem* rootItem = nullptr;
+    QDirIterator* scanIterator = nullptr;
+    QTimer* scanTimer = nullptr;
+    QTimer* filterTimer = nullptr;
+    QTimer* selectionTimer = nullptr;
+    // ---- end of library ----
+
+    // ---- Play queue (player/mainwindow_queue.cpp) ----
+    void connectQueue();
+    void updateQueueHeader();
+
+    QLabel* queueInfo = nullptr;
+    QListWidget* queueList = nullptr;
+    QPushButton* shuffleButton = nullptr;
+    QPushButton* removeButton = nullptr;
+    QPushButton* clearButton = nullptr;
+    QToolButton* playlistMenuButton = nullptr;
+    QAction* loadPlaylistAction = nullptr;
+    QAction* appendPlaylistAction = nullptr;
+    QAction* savePlaylistAction = nullptr;
+    // ---- end of queue ----
+
+    // ---- Playback controller (player/mainwindow_playback.cpp) ----
+    void loadPlayerSettings();
+    void connectPlayer();
+    void releasePlayer();
+    void updateTransportControls();
+
+    ElidingLabel* playerStatus = nullptr;
+    QPushButton* playbackLogButton = nullptr;
+    QSlider* seekSlider = nullptr;
+    QLabel* timeDisplay = nullptr;
+    QPushButton* previousButton = nullptr;
+    QPushButton* playPauseButton = nullptr;
+    QPushButton* stopButton = nullptr;
+    QPushButton* nextButton = nullptr;
+    QCheckBox* repeatBox = nullptr;
+    QPushButton* muteButton = nullptr;
+    QSlider* volumeSlider = nullptr;
+    QLabel* volumeLabel = nullptr;
+    QMediaPlayer* player = nullptr;
+    QString currentTrackPath;
+    bool muted = false;
+    // ---- end of playback ----
+
+    // ---- Playback diagnostics log (player/mainwindow_log.cpp) ----
+    void connectDiagnostics();
+
+    QStringList log;
+    // ---- end of diagnostics log ----
+
+    // ---- Playlists and queue session (playlist/mainwindow_playlist.cpp) ----
+    void connectPlaylists();
+    void restoreQueueSession();
+    void saveQueueSession();
+
+    QCheckBox* restoreQueueBox = nullptr;
+    // ---- end of playlists and session ----
+
+    // ---- Visualization header: AUTO and full screen (ui/mainwindow_header.cpp) ----
+    void connectVisualizationHeader();
+
+    QCheckBox* autoCheck = nullptr;
+    QSpinBox* autoSeconds = nullptr;
+    QPushButton* nextViewButton = nullptr;
+    QPushButton* fullScreenButton = nullptr;
+    QTimer* autoTimer = nullptr;
+    QShortcut* escShortcut = nullptr;
+    bool visualizationFullScreen = false;
+    QByteArray savedGeometry;
+    QByteArray savedSplitterState;
+    bool savedMaximized = false;
+    // ---- end of visualization header ----
+
+    // ---- Help, about, licence and language (ui/mainwindow_help.cpp) ----
+    void connectHelp();
+    void setLanguage(const QString& code);
+    void showDocument(const QString& title, const QString& fileName);
+    void showUserGuide();
+    void showAbout();
+
+    // Whether the Italian dictionary was in effect when the menus were built.
+    bool italianGuide = false;
+    // ---- end of help ----
+};
