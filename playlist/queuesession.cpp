@@ -4,6 +4,7 @@
 #include "playlist/trackpath.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,4 +46,41 @@ QueueSession readQueueSession(const QByteArray& content) {
     }
     session.current = object.value(QStringLiteral("current")).toString();
     return session;
+}
+
+QueueSessionSave saveQueueSessionFile(const QString& sessionPath, const QStringList& tracks,
+                                      const QString& current) {
+    QueueSessionSave save;
+    if (sessionPath.isEmpty() || !QDir().mkpath(QFileInfo(sessionPath).absolutePath()))
+        return save;
+    const QByteArray content = writeQueueSession(tracks, current);
+    if (content.size() > ownFileByteLimit) {
+        save.status = QueueSessionSave::Status::TooLarge;
+        return save;
+    }
+    save.status = writeWholeFile(sessionPath, content, &save.errorString)
+                      ? QueueSessionSave::Status::Saved
+                      : QueueSessionSave::Status::WriteFailed;
+    return save;
+}
+
+QueueSessionLoad loadQueueSessionFile(const QString& sessionPath) {
+    QueueSessionLoad load;
+    if (sessionPath.isEmpty() || !QFileInfo::exists(sessionPath))
+        return load;
+    const BoundedFileRead file = readBoundedFile(sessionPath);
+    switch (file.status) {
+    case BoundedFileRead::Status::CannotOpen:
+        load.status = QueueSessionLoad::Status::CannotOpen;
+        break;
+    case BoundedFileRead::Status::ReadError:
+        load.status = QueueSessionLoad::Status::ReadError;
+        break;
+    case BoundedFileRead::Status::Ok:
+        load.session = readQueueSession(file.bytes);
+        load.status =
+            load.session.valid ? QueueSessionLoad::Status::Ok : QueueSessionLoad::Status::Invalid;
+        break;
+    }
+    return load;
 }

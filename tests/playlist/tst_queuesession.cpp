@@ -1,9 +1,15 @@
 #include "playlist/boundedfile.h"
 #include "playlist/queuesession.h"
+#include "tests/playlist/filesizelimit.h"
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+
+Q_DECLARE_METATYPE(QueueSessionLoad::Status)
 
 namespace {
 
@@ -115,6 +121,91 @@ private slots:
         QVERIFY(readQueueSession(content).valid);
         content.append(' ');
         QVERIFY(!readQueueSession(content).valid);
+    }
+
+    // Saving creates the data folder; the next start reads the session back.
+    void savesIntoANewFolderAndLoadsBack() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("data/Studio Arvenna/Ondavox/queue-session.json");
+        const QueueSessionSave save =
+            saveQueueSessionFile(path, {"/m/a.mp3", "/m/b.wav"}, "/m/b.wav");
+        QCOMPARE(save.status, QueueSessionSave::Status::Saved);
+        QCOMPARE(readBoundedFile(path).bytes,
+                 json("{'current':'/m/b.wav','tracks':['/m/a.mp3','/m/b.wav'],'version':1}"));
+        const QueueSessionLoad load = loadQueueSessionFile(path);
+        QCOMPARE(load.status, QueueSessionLoad::Status::Ok);
+        QCOMPARE(load.session.tracks, (QStringList{"/m/a.mp3", "/m/b.wav"}));
+        QCOMPARE(load.session.current, QString("/m/b.wav"));
+    }
+
+    void savingWithoutAFolder() {
+        QTemporaryDir dir;
+        const QString blocker = dir.filePath("not-a-folder");
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QCOMPARE(saveQueueSessionFile(blocker + "/queue-session.json", {}, "").status,
+                 QueueSessionSave::Status::NoFolder);
+        QCOMPARE(saveQueueSessionFile(QString(), {}, "").status,
+                 QueueSessionSave::Status::NoFolder);
+    }
+
+    // A save that fails half-way keeps the previous session.
+    void failedSaveKeepsTheOldSession() {
+#ifdef Q_OS_UNIX
+        QTemporaryDir dir;
+        const QString path = dir.filePath("queue-session.json");
+        QCOMPARE(saveQueueSessionFile(path, {"/m/old.mp3"}, "").status,
+                 QueueSessionSave::Status::Saved);
+        const QByteArray old = readBoundedFile(path).bytes;
+        QStringList tracks;
+        for (int i = 0; i < 20000; ++i)
+            tracks << QStringLiteral("/m/track %1.mp3").arg(i);
+        QueueSessionSave save;
+        {
+            FileSizeLimit limit(64 * 1024);
+            if (!limit.isActive())
+                QSKIP("cannot lower the file size limit");
+            save = saveQueueSessionFile(path, tracks, "");
+        }
+        QCOMPARE(save.status, QueueSessionSave::Status::WriteFailed);
+        QVERIFY(!save.errorString.isEmpty());
+        QCOMPARE(readBoundedFile(path).bytes, old);
+#else
+        QSKIP("needs a POSIX file size limit");
+#endif
+    }
+
+    void loadOutcomes_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QueueSessionLoad::Status>("status");
+        QTest::newRow("no file") << "none" << QueueSessionLoad::Status::NoFile;
+        QTest::newRow("no location") << "empty path" << QueueSessionLoad::Status::NoFile;
+        QTest::newRow("folder") << "folder" << QueueSessionLoad::Status::CannotOpen;
+        QTest::newRow("over 32 MiB") << "huge" << QueueSessionLoad::Status::CannotOpen;
+        QTest::newRow("not a session") << "garbage" << QueueSessionLoad::Status::Invalid;
+    }
+
+    void loadOutcomes() {
+        QFETCH(QString, kind);
+        QFETCH(QueueSessionLoad::Status, status);
+        QTemporaryDir dir;
+        QString path = dir.filePath("queue-session.json");
+        if (kind == "empty path")
+            path.clear();
+        if (kind == "folder")
+            QVERIFY(QDir().mkpath(path));
+        if (kind == "huge" || kind == "garbage") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (kind == "huge")
+                QVERIFY(file.resize(ownFileByteLimit + 1));
+            else
+                file.write("{\"version\":1,\"tracks\":");
+        }
+        const QueueSessionLoad load = loadQueueSessionFile(path);
+        QCOMPARE(load.status, status);
+        QVERIFY(load.session.tracks.isEmpty());
     }
 
     void locationInTheLocalDataFolder() {
