@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// Path tests shared by the playlist reader and writer and the queue session.
+// A queued track path is absolute, "/"-separated and cleaned; these helpers do
+// their work on the strings alone and never ask the file system (nor Qt's file
+// engines, which would treat a leading ":" as an embedded resource).
+
+// True when the file name's suffix (after its last ".") is "mp3" or "wav",
+// ignoring case.
+bool hasSupportedTrackSuffix(const QString& path);
+
+// True for a path that names a file from a root: "/..." here; a drive letter
+// path ("C:/...") or a UNC path ("//server/...") on Windows.
+bool isAbsoluteTrackPath(const QString& path);
+
+// QDir::cleanPath, also dropping ".." components that would climb above the
+// root of an absolute path.
+QString cleanTrackPath(const QString& path);
+
+// Resolves a "/"-separated entry against a folder and cleans the result:
+// absolute entries are kept, relative ones are joined to the folder.
+QString resolveTrackPath(const QString& folder, const QString& entry);
