@@ -1,9 +1,9 @@
 #include "app/italiantranslator.h"
+#include "app/languagesetup.h"
 #include "ui/mainwindow.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QLibraryInfo>
 #include <QSettings>
 #include <QTranslator>
 
@@ -27,13 +27,7 @@ int main(int argc, char** argv) {
     ItalianTranslator italianTranslator;
     const QString language =
         QSettings().value(QStringLiteral("ui/language"), QStringLiteral("en")).toString();
-    if (language == QLatin1String("it")) {
-        if (qtTranslator.load(QStringLiteral("qtbase_it"),
-                              QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
-            QCoreApplication::installTranslator(&qtTranslator);
-        // Installed last, so it is asked first; Qt's catalogue covers the rest.
-        QCoreApplication::installTranslator(&italianTranslator);
-    }
+    installInterfaceLanguage(language, qtTranslator, italianTranslator);
 
     int exitCode = 0;
     {

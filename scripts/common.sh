@@ -12,11 +12,12 @@ as_root() {
     fi
 }
 
-# Installs the packages of scripts/packages.txt that are missing; does nothing
-# when all are present.
+# Installs the packages of a list (default scripts/packages.txt) that are
+# missing; does nothing when all are present.
 ensure_packages() {
+    local list=${1:-$ONDAVOX_ROOT/scripts/packages.txt}
     local wanted missing=()
-    mapfile -t wanted < <(grep -v -e '^#' -e '^[[:space:]]*$' "$ONDAVOX_ROOT/scripts/packages.txt")
+    mapfile -t wanted < <(grep -v -e '^#' -e '^[[:space:]]*$' "$list")
     for pkg in "${wanted[@]}"; do
         if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
             missing+=("$pkg")

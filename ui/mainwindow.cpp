@@ -1,5 +1,6 @@
 #include "ui/mainwindow.h"
 
+#include "artwork/albumview.h"
 #include "ui/elidinglabel.h"
 #include "ui/tintedicon.h"
 
@@ -254,9 +255,8 @@ void MainWindow::buildPreviewPane() {
     tabs = new QTabWidget(previewPanel);
     tabs->setDocumentMode(true);
     tabs->tabBar()->setDrawBase(false);
-    // The album view takes this tab's place once it exists.
-    albumTab = new QWidget(tabs);
-    tabs->addTab(albumTab, tr("Album"));
+    albumView = new AlbumView(tabs);
+    tabs->addTab(albumView, tr("Album"));
 
     audioScroll = new QScrollArea(tabs);
     audioScroll->setObjectName(QStringLiteral("audioScroll"));
@@ -509,13 +509,15 @@ void MainWindow::saveWindowSettings() {
     settings.setValue(QStringLiteral("player/volume"), volumeSlider->value());
     settings.setValue(QStringLiteral("player/muted"), muted);
     settings.setValue(QStringLiteral("player/repeat"), repeatBox->isChecked());
-    // The album view and the visualization panel store their own settings here.
+    albumView->saveSettings();
+    // The visualization panel stores its own settings here.
     settings.setValue(QStringLiteral("visualization/tab"), tabs->currentIndex());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     saveWindowSettings();
     saveQueueSession();
+    albumView->closeFullScreen();
     closing = true;
     releasePlayer();
     QMainWindow::closeEvent(event);

@@ -69,7 +69,7 @@ private:
     QToolButton* toggleQueue = nullptr;
     QSplitter* splitter = nullptr;
     QTabWidget* tabs = nullptr;
-    QWidget* albumTab = nullptr;
+    AlbumView* albumView = nullptr;
     QScrollArea* audioScroll = nullptr;
     QWidget* scopeContent = nullptr;
     ElidingLabel* previewTitle = nullptr;
@@ -214,5 +214,12 @@ private:
 
     // ---- Help, about, licence and language (ui/mainwindow_help.cpp) ----
     void connectHelp();
+    void setLanguage(const QString& code);
+    void showDocument(const QString& title, const QString& fileName);
+    void showUserGuide();
+    void showAbout();
+
+    // Whether the Italian dictionary was in effect when the menus were built.
+    bool italianGuide = false;
     // ---- end of help ----
 };

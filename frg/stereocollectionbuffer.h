@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QVector>
+
+// Keeps the most recent window of stereo audio, circular, until a snapshot
+// mixes it down to one channel.
+class StereoCollectionBuffer {
+public:
+    // Capacity = rate x seconds, rounded, at least 4096 frames; empties the buffer.
+    void resize(int sampleRate, double seconds);
+    void feed(const QVector<float>& interleavedStereo, int frames);
+    // The `count` most recent frames, oldest first, mixed by source
+    // (0 left, 1 right, 3 side, anything else mid); non-finite samples count as 0.
+    QVector<float> mono(int count, int source) const;
+
+    int capacity() const { return left.size(); }
+    int writePosition() const { return position; }
+    bool isFull() const { return wrapped; }
+    int filled() const { return wrapped ? capacity() : position; }
+
+private:
+    QVector<float> left;
+    QVector<float> right;
+    int position = 0;
+    bool wrapped = false;
+};
