@@ -2,8 +2,8 @@
 
 #include <QCollator>
 
-// A collator that orders names as a person reads them: digit runs by their
-// numeric value ("2" before "10") and letter case ignored. Under the C or
-// POSIX locale Qt's collator silently ignores numeric mode, so that locale is
-// replaced by one that supports it.
+// A collator for file and folder names: case-insensitive, with numeric mode so
+// that "2" sorts before "10". The C and POSIX locales collate by code point and
+// ignore numeric mode, so under them an English (United States) collator stands
+// in for the default locale.
 QCollator naturalCollator();
