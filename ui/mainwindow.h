@@ -132,6 +132,16 @@ private:
     // ---- Play queue (player/mainwindow_queue.cpp) ----
     void connectQueue();
     void updateQueueHeader();
+    void appendToQueue(const QStringList& paths);
+    int queueIndexOf(const QString& path) const;
+    QStringList queuePaths() const;
+    void markCurrentTrack(const QString& path);
+    void removeSelectedQueueEntries();
+    void clearQueue();
+    void shuffleUpcomingTracks();
+
+    // The player tests drive the queue and the controller directly.
+    friend class PlayerTestAccess;
 
     QLabel* queueInfo = nullptr;
     QListWidget* queueList = nullptr;
@@ -149,6 +159,27 @@ private:
     void connectPlayer();
     void releasePlayer();
     void updateTransportControls();
+    void playTrack(const QString& path);
+    void stepQueue(int delta, bool automatic);
+    void stopPlayback(bool resetCurrent);
+    void togglePlayPause();
+    void reportPlaybackFailure(const QString& message);
+    void updatePosition(qint64 positionMs);
+    void seekToSlider();
+    void logTrackOpening(const QString& path);
+    void connectPlayerSignals(QMediaPlayer* newPlayer);
+    void handlePlayerState(int state);
+    void handleMediaStatus(int status);
+    void handlePlayerError(int error);
+    QString currentTrackFileName() const;
+    // Hooks into the album view, the visualization panel and AUTO cycling;
+    // each forwards one call once that part is in the window.
+    void setAlbumTrack(const QString& path);
+    bool albumHasImage() const;
+    void notifyPlaybackActive(bool active);
+    void resetVisualizationViews();
+    void selectFirstVisualizationView();
+    void restartAutoCycle();
 
     ElidingLabel* playerStatus = nullptr;
     QPushButton* playbackLogButton = nullptr;
@@ -169,8 +200,14 @@ private:
 
     // ---- Playback diagnostics log (player/mainwindow_log.cpp) ----
     void connectDiagnostics();
+    void appendLog(const QString& message);
+    void startProgressWatchdog(QMediaPlayer* loadedPlayer);
+    void checkPlaybackProgress(QMediaPlayer* loadedPlayer);
+    void showDiagnosticsDialog();
 
     QStringList log;
+    // How long a loaded track may go without progress before the log says so.
+    int progressWatchdogMs = 15000;
     // ---- end of diagnostics log ----
 
     // ---- Playlists and queue session (playlist/mainwindow_playlist.cpp) ----
