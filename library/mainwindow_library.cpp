@@ -14,6 +14,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -299,16 +300,21 @@ void MainWindow::showTrackInfo(const QFileInfo& track) {
                              folderPath);
 }
 
-void MainWindow::showAlbumFor(const QString& /*path*/) {
-    // The album view is not part of the window yet; it will get setTrack(path).
+void MainWindow::showAlbumFor(const QString& path) {
+    // The album view's hand-off lives with the player, which gives it the
+    // playing track; the preview of a selection goes the same way.
+    setAlbumTrack(path);
 }
 
 // ---- Handing tracks to the queue ----
 
 void MainWindow::playLibraryItem(QTreeWidgetItem* item) {
+    // Folders keep Qt's own expand and collapse on a double-click.
     if (!item || item->data(0, IsFolderRole).toBool() || scanIterator || filterTimer->isActive())
         return;
-    // Queued and played once the queue and the player are part of the window.
+    const QString path = item->data(0, PathRole).toString();
+    appendToQueue({path});
+    playTrack(path);
 }
 
 void MainWindow::addSelectionToQueue() {
@@ -319,9 +325,17 @@ void MainWindow::addSelectionToQueue() {
         applyLibraryFilter();
         return;
     }
+    appendToQueue(selectedTrackPaths());
 }
 
 void MainWindow::playSelection() {
     if (scanIterator || filterTimer->isActive())
         return;
+    const QStringList paths = selectedTrackPaths();
+    if (paths.isEmpty())
+        return;
+    stopPlayback(true);
+    queueList->clear();
+    appendToQueue(paths);
+    playTrack(paths.first());
 }

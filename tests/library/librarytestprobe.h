@@ -42,6 +42,10 @@ struct LibraryTestProbe {
     void updateSummary() { w.updateSelectionSummary(); }
     QStringList selectedTrackPaths() const { return w.selectedTrackPaths(); }
     void setCurrentTrackPath(const QString& path) { w.currentTrackPath = path; }
+    QString currentTrackPath() const { return w.currentTrackPath; }
+    QStringList queuePaths() const { return w.queuePaths(); }
+    void appendToQueue(const QStringList& paths) { w.appendToQueue(paths); }
+    void doubleClick(QTreeWidgetItem* item) { emit w.libraryTree->itemDoubleClicked(item, 0); }
 
     // Runs the scan's timer steps until the walk ends.
     bool waitForScan(int timeoutMs = 20000) const {
