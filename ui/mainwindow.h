@@ -87,7 +87,26 @@ private:
     void connectLibrary();
     void updateSelectionSummary();
     void startLibraryScan(const QString& folder);
+    void chooseLibraryFolder();
+    void rescanOrCancel();
+    void scanStep();
+    void finishLibraryScan(bool cancelled);
+    void addTrackItem(const QString& path);
+    QTreeWidgetItem* folderItem(const QString& relativeFolder);
+    QTreeWidgetItem* newLibraryItem(QTreeWidgetItem* parent, const QString& path,
+                                    const QString& relativePath, const QString& name,
+                                    bool folder);
+    QString relativeToRoot(const QString& path) const;
+    void applyLibraryFilter();
+    bool filterItem(QTreeWidgetItem* item, const QString& text, bool ancestorMatched);
+    QStringList selectedTrackPaths() const;
     void showTrackInfo(const QFileInfo& track);
+    // Hands the previewed track to the album view once that view exists.
+    void showAlbumFor(const QString& path);
+    void playLibraryItem(QTreeWidgetItem* item);
+    void addSelectionToQueue();
+    void playSelection();
+    friend struct LibraryTestProbe; // tests drive the library through it
 
     QLineEdit* rootEdit = nullptr;
     QLineEdit* filterEdit = nullptr;
@@ -106,6 +125,8 @@ private:
     QTimer* scanTimer = nullptr;
     QTimer* filterTimer = nullptr;
     QTimer* selectionTimer = nullptr;
+    QIcon trackIcon;  // the style's icons, fetched once per scan
+    QIcon folderIcon;
     // ---- end of library ----
 
     // ---- Play queue (player/mainwindow_queue.cpp) ----
