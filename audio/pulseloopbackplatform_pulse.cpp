@@ -37,19 +37,25 @@ template <typename H, typename T> H* handle(T* object) {
     return reinterpret_cast<H*>(object);
 }
 
-// Sample formats the capture reads directly; anything else (big-endian,
-// companded) is recorded as 32-bit float and converted by the server.
-bool isReadable(pa_sample_format_t format) {
-    switch (format) {
+// The format the monitor is recorded in for a sink format: the sink's own
+// where the capture reads it as it stands. 24-bit samples in 32-bit words sit
+// in the low bits here but in the high bits of a 24-in-32 mix, so those are
+// recorded as 32-bit integers (a lossless shift by the server) and described
+// as 24 valid bits in a 32-bit container. Anything else (big-endian,
+// companded) is recorded as 32-bit float.
+pa_sample_format_t recordFormatFor(pa_sample_format_t sink) {
+    switch (sink) {
     case PA_SAMPLE_U8:
     case PA_SAMPLE_S16LE:
     case PA_SAMPLE_S24LE:
-    case PA_SAMPLE_S24_32LE:
     case PA_SAMPLE_S32LE:
     case PA_SAMPLE_FLOAT32LE:
-        return true;
+        return sink;
+    case PA_SAMPLE_S24_32LE:
+    case PA_SAMPLE_S24_32BE:
+        return PA_SAMPLE_S32LE;
     default:
-        return false;
+        return PA_SAMPLE_FLOAT32LE;
     }
 }
 
@@ -57,9 +63,6 @@ bool sampleFormatFromMix(const MixFormat& mix, pa_sample_format_t* format) {
     bool isFloat = mix.formatTag == MixFormat::tagIeeeFloat;
     if (mix.formatTag == MixFormat::tagExtensible)
         isFloat = mix.subFormat.data1 == MixFormat::tagIeeeFloat;
-    const int valid = mix.formatTag == MixFormat::tagExtensible && mix.validBitsPerSample
-                          ? mix.validBitsPerSample
-                          : mix.bitsPerSample;
     if (isFloat) {
         *format = PA_SAMPLE_FLOAT32LE;
         return mix.bitsPerSample == 32;
@@ -75,7 +78,7 @@ bool sampleFormatFromMix(const MixFormat& mix, pa_sample_format_t* format) {
         *format = PA_SAMPLE_S24LE;
         return true;
     case 32:
-        *format = valid == 24 ? PA_SAMPLE_S24_32LE : PA_SAMPLE_S32LE;
+        *format = PA_SAMPLE_S32LE; // also 24 valid bits, high-aligned
         return true;
     default:
         return false;
@@ -252,7 +255,7 @@ CaptureResult PulseLoopbackPlatform::mixFormat(LoopbackAudioClient* client, MixF
     if (!c)
         return captureresult::pointerInvalid;
     const pa_sample_spec& sink = c->endpoint.sinkSpec;
-    const pa_sample_format_t sample = isReadable(sink.format) ? sink.format : PA_SAMPLE_FLOAT32LE;
+    const pa_sample_format_t sample = recordFormatFor(sink.format);
 
     auto* mix = new MixFormat;
     mix->formatTag = MixFormat::tagExtensible;
@@ -260,8 +263,8 @@ CaptureResult PulseLoopbackPlatform::mixFormat(LoopbackAudioClient* client, MixF
     mix->samplesPerSecond = sink.rate;
     const int bytes = static_cast<int>(pa_sample_size_of_format(sample));
     mix->bitsPerSample = static_cast<std::uint16_t>(8 * bytes);
-    mix->validBitsPerSample =
-        sample == PA_SAMPLE_S24_32LE ? 24 : static_cast<std::uint16_t>(8 * bytes);
+    const bool is24In32 = sink.format == PA_SAMPLE_S24_32LE || sink.format == PA_SAMPLE_S24_32BE;
+    mix->validBitsPerSample = is24In32 ? 24 : static_cast<std::uint16_t>(8 * bytes);
     mix->blockAlign = static_cast<std::uint16_t>(bytes * sink.channels);
     mix->averageBytesPerSecond = mix->blockAlign * sink.rate;
     mix->subFormat =
