@@ -6,6 +6,8 @@
 namespace {
 
 constexpr std::chrono::milliseconds startBudget(2000);
+// Shortest pause between two main-loop passes of the capture that find nothing.
+constexpr std::chrono::milliseconds idleDispatchPause(3);
 // Most main-loop dispatches one poll of the capture may run; one is usually
 // enough, the bound only keeps a flood of events from stalling the GUI.
 constexpr int maxDispatchesPerPoll = 16;
@@ -382,10 +384,18 @@ CaptureResult PulseLoopbackPlatform::nextPacketSize(LoopbackCaptureClient* captu
         return captureresult::ok;
     }
     pa_stream* stream = cap->client->stream;
-    // Fresh data and news of a lost server only arrive through the main loop;
-    // it is run without waiting, and only once what was received is read.
-    if (pa_stream_readable_size(stream) == 0)
-        dispatchPending();
+    // Fresh data and news of a lost server only arrive through the main loop.
+    // It is run without waiting, once what was received is read, and not
+    // again right after a run that brought nothing: a 10 ms poll then costs
+    // one or two passes, not one per packet.
+    if (pa_stream_readable_size(stream) == 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastIdleDispatch < idleDispatchPause)
+            return captureresult::ok;
+        pa_mainloop_iterate(loop, 0, nullptr);
+        if (pa_stream_readable_size(stream) == 0)
+            lastIdleDispatch = now;
+    }
     if (pa_stream_get_state(stream) != PA_STREAM_READY)
         return contextFailure(cap->client->endpoint.context);
     const size_t readable = pa_stream_readable_size(stream);

@@ -57,4 +57,5 @@ private:
 
     pa_mainloop* loop = nullptr;
     std::chrono::steady_clock::time_point deadline;
+    std::chrono::steady_clock::time_point lastIdleDispatch;
 };
