@@ -1,0 +1,305 @@
+#include "scope/oscilloscope.h"
+
+#include "scope/oscilloscopetracemath.h"
+#include "scope/scopenumbertext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <QMutexLocker>
+#include <QPainter>
+
+namespace ondavox {
+
+namespace {
+const QColor background(12, 12, 14);
+const QColor minorColour(30, 30, 35);
+const QColor majorColour(45, 45, 52);
+const QColor centreColour(85, 85, 95);
+const QColor infoColour(160, 160, 170);
+const QColor leftColour(100, 240, 140);
+const QColor rightColour(240, 100, 255);
+} // namespace
+
+Oscilloscope::Oscilloscope(QWidget* parent) : QWidget(parent) {
+    setAutoFillBackground(true);
+    setMinimumHeight(250);
+    connect(&refreshTimer, &QTimer::timeout, this, &Oscilloscope::onRefresh);
+    setFps(30);
+    setWindowMs(100.0);
+    updateCapacity();
+}
+
+QSize Oscilloscope::sizeHint() const {
+    return QSize(1000, 400);
+}
+
+int Oscilloscope::sampleRate() const {
+    return OscilloscopeTraceMath::effectiveRate(format.sampleRate());
+}
+
+void Oscilloscope::updateCapacity() {
+    const int wanted = OscilloscopeTraceMath::ringCapacity(windowSamples, format.sampleRate());
+    QMutexLocker lock(&mutex);
+    if (wanted == ring.capacity())
+        return;
+    ring.resize(wanted);
+    hasFrame = false;
+    polylineValid = false;
+}
+
+void Oscilloscope::feedAudio(const QVector<float>& interleavedStereo, int frames) {
+    if (!active)
+        return;
+    if (ring.capacity() == 0)
+        updateCapacity();
+    if (frames <= 0 || interleavedStereo.size() < 2 * frames)
+        return;
+    QMutexLocker lock(&mutex);
+    ring.write(interleavedStereo, frames);
+    polylineValid = false;
+}
+
+void Oscilloscope::setFormat(const QAudioFormat& newFormat) {
+    {
+        QMutexLocker lock(&mutex);
+        ring.resize(0);
+        viewStart = 0;
+        viewCount = 0;
+        hasFrame = false;
+        polylineValid = false;
+    }
+    format = newFormat;
+    setWindowMs(windowMs);
+    updateCapacity();
+    if (active && !refreshTimer.isActive())
+        refreshTimer.start();
+    selectWindow();
+    update();
+}
+
+void Oscilloscope::reset() {
+    {
+        QMutexLocker lock(&mutex);
+        ring.clearIndexes();
+        hasFrame = false;
+        viewCount = 0;
+    }
+    polylineValid = false;
+    update();
+}
+
+void Oscilloscope::setChannelMode(int mode) {
+    if (mode == channelMode)
+        return;
+    channelMode = mode;
+    polylineValid = false;
+    update();
+}
+
+void Oscilloscope::setTraceMode(int mode) {
+    if (mode == traceMode)
+        return;
+    traceMode = mode;
+    polylineValid = false;
+    update();
+}
+
+void Oscilloscope::setWindowMs(double ms) {
+    windowMs = std::isfinite(ms) ? std::clamp(ms, 5.0, 5000.0) : 100.0;
+    const int previous = windowSamples;
+    windowSamples = OscilloscopeTraceMath::windowSamples(windowMs, format.sampleRate());
+    if (std::abs(windowSamples - previous) > 10) {
+        updateCapacity();
+        hasFrame = false;
+        polylineValid = false;
+    }
+}
+
+void Oscilloscope::setGain(double g) {
+    if (!std::isfinite(g))
+        return;
+    g = std::clamp(g, 0.01, 100.0);
+    if (std::fabs(g - gain) <= 1e-6)
+        return;
+    gain = g;
+    polylineValid = false;
+    update();
+}
+
+void Oscilloscope::setFps(int n) {
+    fps = std::clamp(n, 5, 60);
+    refreshTimer.setInterval(1000 / fps);
+    if (active && !refreshTimer.isActive())
+        refreshTimer.start();
+}
+
+void Oscilloscope::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (active)
+        return;
+    active = true;
+    setFps(fps);
+    setUpdatesEnabled(true);
+}
+
+void Oscilloscope::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!active)
+        return;
+    active = false;
+    refreshTimer.stop();
+    setUpdatesEnabled(false);
+}
+
+void Oscilloscope::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    polylineValid = false;
+}
+
+void Oscilloscope::onRefresh() {
+    selectWindow();
+    update();
+}
+
+void Oscilloscope::selectWindow() {
+    QMutexLocker lock(&mutex);
+    if (ring.available() < windowSamples || ring.capacity() == 0) {
+        hasFrame = false;
+        polylineValid = false;
+        return;
+    }
+    const int start = ring.startOfNewest(windowSamples);
+    if (hasFrame && start == viewStart && windowSamples == viewCount)
+        return;
+    viewStart = start;
+    viewCount = windowSamples;
+    hasFrame = true;
+    polylineValid = false;
+}
+
+float Oscilloscope::valueAt(int position, int trace) const {
+    const int index = (viewStart + position) % ring.capacity();
+    return OscilloscopeTraceMath::signalValue(channelMode, trace, ring.left(index),
+                                              ring.right(index));
+}
+
+QString Oscilloscope::infoText() const {
+    return QStringLiteral("SR: %1 kHz  \u2022  TW: %2 ms  \u2022  %3 ms/div")
+        .arg(ScopeNumberText::fixed(sampleRate() / 1000.0, 1), ScopeNumberText::fixed(windowMs, 1),
+             ScopeNumberText::fixed(windowMs / 10.0, 2));
+}
+
+QRect Oscilloscope::plotRect() const {
+    return rect().adjusted(10, 10, -10, -10);
+}
+
+void Oscilloscope::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(rect(), background);
+    const QRect plot = plotRect();
+    paintGraticule(painter, plot);
+    if (!hasFrame || ring.capacity() <= 0 || viewCount < 2)
+        return;
+    painter.setClipRect(plot);
+    const bool stereo = channelMode == OscilloscopeTraceMath::Stereo;
+    if (traceMode == Envelope || traceMode == Both) {
+        paintEnvelope(painter, plot, 0, leftColour);
+        if (stereo)
+            paintEnvelope(painter, plot, 1, rightColour);
+    }
+    if (traceMode == Line || traceMode == Both) {
+        if (!polylineValid)
+            rebuildPolylines(plot);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(QPen(leftColour, 2.0));
+        painter.drawPolyline(polylineLeft.constData(), polylineLeft.size());
+        if (stereo) {
+            painter.setPen(QPen(rightColour, 2.0));
+            painter.drawPolyline(polylineRight.constData(), polylineRight.size());
+        }
+    }
+}
+
+void Oscilloscope::paintGraticule(QPainter& painter, const QRect& plot) const {
+    const int left = plot.left();
+    const int top = plot.top();
+    const int w = plot.width();
+    const int h = plot.height();
+    painter.setPen(QPen(minorColour, 1, Qt::DotLine));
+    for (int i = 1; i < 50; ++i) {
+        if (i % 5 != 0)
+            painter.drawLine(left + i * w / 50, top, left + i * w / 50, plot.bottom());
+    }
+    for (int i = 1; i < 40; ++i) {
+        if (i % 5 != 0)
+            painter.drawLine(left, top + i * h / 40, plot.right(), top + i * h / 40);
+    }
+    painter.setPen(QPen(majorColour, 1, Qt::DotLine));
+    for (int i = 1; i < 10; ++i)
+        painter.drawLine(left + i * w / 10, top, left + i * w / 10, plot.bottom());
+    for (int i = 1; i < 8; ++i)
+        painter.drawLine(left, top + i * h / 8, plot.right(), top + i * h / 8);
+    painter.setPen(QPen(centreColour, 1, Qt::SolidLine));
+    const int centreY = top + h / 2;
+    painter.drawLine(left, centreY, plot.right(), centreY);
+
+    QFont font = painter.font();
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(std::max(8.0, font.pointSizeF() - 1.0));
+    painter.save();
+    painter.setFont(font);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setPen(infoColour);
+    painter.drawText(plot.adjusted(8, 6, -8, -6), Qt::AlignLeft | Qt::AlignTop, infoText());
+    painter.restore();
+}
+
+void Oscilloscope::paintEnvelope(QPainter& painter, const QRect& plot, int trace,
+                                 const QColor& colour) const {
+    const int columns = std::max(1, plot.width());
+    const float centreY = float(plot.top()) + float(plot.height()) * 0.5f;
+    const float height = float(plot.height());
+    const float g = float(gain);
+    painter.setPen(QPen(colour, 1));
+    QMutexLocker lock(&mutex);
+    QVector<QLine> lines(columns);
+    for (int i = 0; i < columns; ++i) {
+        const auto [first, end] = OscilloscopeTraceMath::envelopeColumn(i, columns, viewCount);
+        float low = valueAt(first, trace);
+        float high = low;
+        for (int j = first + 1; j < end; ++j) {
+            const float v = valueAt(j, trace);
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+        const int x = plot.left() + i;
+        lines[i] = QLine(x, int(OscilloscopeTraceMath::traceY(centreY, height, low, g)), x,
+                         int(OscilloscopeTraceMath::traceY(centreY, height, high, g)));
+    }
+    painter.drawLines(lines);
+}
+
+void Oscilloscope::rebuildPolylines(const QRect& plot) {
+    QMutexLocker lock(&mutex);
+    const int columns = std::max(2, plot.width());
+    const float height = float(std::max(2, plot.height()));
+    const float centreY = float(plot.top()) + float(plot.height()) * 0.5f;
+    const float g = float(gain);
+    const bool stereo = channelMode == OscilloscopeTraceMath::Stereo;
+    polylineLeft.resize(columns);
+    polylineRight.resize(stereo ? columns : 0);
+    for (int i = 0; i < columns; ++i) {
+        const int j = OscilloscopeTraceMath::lineSample(i, columns, viewCount);
+        const double x = plot.left() + i;
+        polylineLeft[i] =
+            QPointF(x, OscilloscopeTraceMath::traceY(centreY, height, valueAt(j, 0), g));
+        if (stereo)
+            polylineRight[i] =
+                QPointF(x, OscilloscopeTraceMath::traceY(centreY, height, valueAt(j, 1), g));
+    }
+    polylineValid = true;
+}
+
+} // namespace ondavox
