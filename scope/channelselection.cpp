@@ -4,10 +4,6 @@
 
 namespace ondavox {
 
-float ChannelSelection::finiteOrZero(float sample) {
-    return std::isfinite(sample) ? sample : 0.0f;
-}
-
 float ChannelSelection::select(int code, float left, float right) {
     const float l = finiteOrZero(left);
     const float r = finiteOrZero(right);

@@ -177,6 +177,21 @@ void Oscilloscope::selectWindow() {
     polylineValid = false;
 }
 
+QVector<float> Oscilloscope::windowValues(int trace) const {
+    // The window unrolled oldest first, in at most two runs of the ring.
+    QMutexLocker lock(&mutex);
+    QVector<float> values(viewCount);
+    const int capacity = ring.capacity();
+    int index = viewStart;
+    for (int j = 0; j < viewCount; ++j) {
+        values[j] = OscilloscopeTraceMath::signalValue(channelMode, trace, ring.left(index),
+                                                       ring.right(index));
+        if (++index == capacity)
+            index = 0;
+    }
+    return values;
+}
+
 float Oscilloscope::valueAt(int position, int trace) const {
     const int index = (viewStart + position) % ring.capacity();
     return OscilloscopeTraceMath::signalValue(channelMode, trace, ring.left(index),
@@ -194,31 +209,44 @@ QRect Oscilloscope::plotRect() const {
 }
 
 void Oscilloscope::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(rect(), background);
+    // The frame is composed in an image of the widget's size: the envelope is
+    // written straight into its pixels, which is several times faster than
+    // one-pixel-wide rectangles through the painter.
     const QRect plot = plotRect();
-    paintGraticule(painter, plot);
-    if (!hasFrame || ring.capacity() <= 0 || viewCount < 2)
+    const QString info = infoText();
+    if (graticuleImage.size() != size() || graticuleKey != info) {
+        graticuleImage = QImage(size(), QImage::Format_RGB32);
+        QPainter layer(&graticuleImage);
+        layer.setFont(font());
+        layer.setRenderHint(QPainter::Antialiasing, false);
+        layer.fillRect(graticuleImage.rect(), background);
+        paintGraticule(layer, plot);
+        graticuleKey = info;
+    }
+    QPainter painter(this);
+    if (!hasFrame || ring.capacity() <= 0 || viewCount < 2 || plot.isEmpty()) {
+        painter.drawImage(0, 0, graticuleImage);
         return;
-    painter.setClipRect(plot);
+    }
+    frameImage = graticuleImage;
+    frameImage.detach();
     const bool stereo = channelMode == OscilloscopeTraceMath::Stereo;
     if (traceMode == Envelope || traceMode == Both) {
-        paintEnvelope(painter, plot, 0, leftColour);
+        paintEnvelope(frameImage, plot, 0, leftColour);
         if (stereo)
-            paintEnvelope(painter, plot, 1, rightColour);
+            paintEnvelope(frameImage, plot, 1, rightColour);
     }
     if (traceMode == Line || traceMode == Both) {
         if (!polylineValid)
             rebuildPolylines(plot);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setPen(QPen(leftColour, 2.0));
-        painter.drawPolyline(polylineLeft.constData(), polylineLeft.size());
-        if (stereo) {
-            painter.setPen(QPen(rightColour, 2.0));
-            painter.drawPolyline(polylineRight.constData(), polylineRight.size());
-        }
+        QPainter layer(&frameImage);
+        layer.setClipRect(plot);
+        layer.setRenderHint(QPainter::Antialiasing, true);
+        drawTrace(layer, polylineLeft, leftColour);
+        if (stereo)
+            drawTrace(layer, polylineRight, rightColour);
     }
+    painter.drawImage(0, 0, frameImage);
 }
 
 void Oscilloscope::paintGraticule(QPainter& painter, const QRect& plot) const {
@@ -256,29 +284,52 @@ void Oscilloscope::paintGraticule(QPainter& painter, const QRect& plot) const {
     painter.restore();
 }
 
-void Oscilloscope::paintEnvelope(QPainter& painter, const QRect& plot, int trace,
+void Oscilloscope::paintEnvelope(QImage& image, const QRect& plot, int trace,
                                  const QColor& colour) const {
+    const QRect area = plot.intersected(image.rect());
+    if (area.isEmpty())
+        return;
     const int columns = std::max(1, plot.width());
     const float centreY = float(plot.top()) + float(plot.height()) * 0.5f;
     const float height = float(plot.height());
     const float g = float(gain);
-    painter.setPen(QPen(colour, 1));
-    QMutexLocker lock(&mutex);
-    QVector<QLine> lines(columns);
+    const QRgb pixel = colour.rgb();
+    const int stride = image.bytesPerLine() / int(sizeof(QRgb));
+    QRgb* bits = reinterpret_cast<QRgb*>(image.bits());
+    const QVector<float> values = windowValues(trace);
+    const float* v = values.constData();
     for (int i = 0; i < columns; ++i) {
-        const auto [first, end] = OscilloscopeTraceMath::envelopeColumn(i, columns, viewCount);
-        float low = valueAt(first, trace);
-        float high = low;
-        for (int j = first + 1; j < end; ++j) {
-            const float v = valueAt(j, trace);
-            low = std::min(low, v);
-            high = std::max(high, v);
-        }
         const int x = plot.left() + i;
-        lines[i] = QLine(x, int(OscilloscopeTraceMath::traceY(centreY, height, low, g)), x,
-                         int(OscilloscopeTraceMath::traceY(centreY, height, high, g)));
+        if (x < area.left() || x > area.right())
+            continue;
+        const auto [first, end] = OscilloscopeTraceMath::envelopeColumn(i, columns, viewCount);
+        const auto [lowest, highest] = std::minmax_element(v + first, v + end);
+        const float low = *lowest;
+        const float high = *highest;
+        // One vertical run per column from y(maximum) down to y(minimum),
+        // clipped to the plot.
+        const int yTop =
+            std::max(area.top(), int(OscilloscopeTraceMath::traceY(centreY, height, high, g)));
+        const int yBottom =
+            std::min(area.bottom(), int(OscilloscopeTraceMath::traceY(centreY, height, low, g)));
+        QRgb* p = bits + yTop * stride + x;
+        for (int y = yTop; y <= yBottom; ++y, p += stride)
+            *p = pixel;
     }
-    painter.drawLines(lines);
+}
+
+void Oscilloscope::drawTrace(QPainter& painter, const QVector<QPointF>& points,
+                             const QColor& colour) {
+    // A wide antialiased polyline is stroked as one outline, and a noisy
+    // trace crosses itself thousands of times, which makes filling that
+    // outline very slow (seconds at full HD). Separate segments with flat
+    // caps cover the same pixels, joints aside, at a small fraction of it.
+    painter.setPen(QPen(colour, 2.0, Qt::SolidLine, Qt::FlatCap));
+    QVector<QLineF> segments;
+    segments.reserve(points.size());
+    for (int i = 0; i + 1 < points.size(); ++i)
+        segments.push_back(QLineF(points[i], points[i + 1]));
+    painter.drawLines(segments);
 }
 
 void Oscilloscope::rebuildPolylines(const QRect& plot) {

@@ -3,6 +3,7 @@
 #include "scope/stereosamplering.h"
 
 #include <QAudioFormat>
+#include <QImage>
 #include <QMutex>
 #include <QPointF>
 #include <QTimer>
@@ -67,10 +68,12 @@ private:
     void updateCapacity();
     void selectWindow();
     float valueAt(int position, int trace) const;
+    QVector<float> windowValues(int trace) const;
     QRect plotRect() const;
     void paintGraticule(QPainter& painter, const QRect& plot) const;
-    void paintEnvelope(QPainter& painter, const QRect& plot, int trace, const QColor& colour) const;
+    void paintEnvelope(QImage& image, const QRect& plot, int trace, const QColor& colour) const;
     void rebuildPolylines(const QRect& plot);
+    static void drawTrace(QPainter& painter, const QVector<QPointF>& points, const QColor& colour);
 
     StereoSampleRing ring;
     mutable QMutex mutex;
@@ -89,6 +92,9 @@ private:
     QVector<QPointF> polylineRight;
     bool polylineValid = false;
     bool active = false;
+    QImage graticuleImage; // background, graticule and info line
+    QString graticuleKey;  // the info line the graticule image was drawn with
+    QImage frameImage;     // graticule plus traces, reused between paints
 };
 
 } // namespace ondavox

@@ -262,15 +262,55 @@ void SpectrumAnalyzer::paintCurve(QPainter& painter, const QRect& plot,
     const int n = engine.fftSize();
     const FrequencyAxis axis = axisFor(plot);
     const double binWidth = double(engine.sampleRate()) / n;
+    // Many bins share a pixel column at the top of the log axis and on wide
+    // transforms. Of each run in one column only the first, lowest, highest
+    // and last points change what is drawn; the rest would only make the
+    // stroke slower.
     QVector<QPointF> points;
-    points.reserve(levels.size());
+    points.reserve(4 * plot.width() + 8);
+    int runStart = -1;
+    const auto flushRun = [&](int runEnd) {
+        if (runStart < 0)
+            return;
+        const int lowest =
+            int(std::max_element(points.begin() + runStart, points.begin() + runEnd,
+                                 [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); }) -
+                points.begin());
+        const int highest =
+            int(std::min_element(points.begin() + runStart, points.begin() + runEnd,
+                                 [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); }) -
+                points.begin());
+        QPointF kept[4] = {points[runStart], points[std::min(lowest, highest)],
+                           points[std::max(lowest, highest)], points[runEnd - 1]};
+        points.resize(runStart);
+        for (const QPointF& p : kept)
+            if (points.size() == runStart || points.last() != p)
+                points.push_back(p);
+    };
     for (int k = 0; k < levels.size(); ++k) {
         if (logAxis && k * binWidth < 20.0)
             continue;
-        points.push_back(QPointF(axis.curveX(k, n), levelY(plot, levels[k])));
+        const QPointF point(axis.curveX(k, n), levelY(plot, levels[k]));
+        if (runStart < 0 || point.x() != points[runStart].x()) {
+            flushRun(points.size());
+            runStart = points.size();
+        }
+        points.push_back(point);
     }
-    if (points.size() >= 2)
-        painter.drawPolyline(points.constData(), points.size());
+    flushRun(points.size());
+    if (points.size() < 2)
+        return;
+    if (painter.pen().style() != Qt::SolidLine) {
+        painter.drawPolyline(points.constData(), points.size()); // keeps the dashes continuous
+        return;
+    }
+    // A solid wide antialiased polyline is filled as one self-overlapping
+    // outline, which is very slow for jagged spectra; separate segments are not.
+    QVector<QLineF> segments;
+    segments.reserve(points.size());
+    for (int i = 0; i + 1 < points.size(); ++i)
+        segments.push_back(QLineF(points[i], points[i + 1]));
+    painter.drawLines(segments);
 }
 
 void SpectrumAnalyzer::paintFrequencyGrid(QPainter& painter, const QRect& plot) const {

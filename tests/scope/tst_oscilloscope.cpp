@@ -284,10 +284,13 @@ void TestOscilloscope::sineTraceAtExpectedRows() {
     scope.feedAudio(block, 4800);
     refresh(scope);
     const QImage image = painted(scope);
+    // The line is antialiased: mostly green is enough.
     const auto greenNear = [&](int x, int y) {
-        for (int dy = -1; dy <= 1; ++dy)
-            if (QColor(image.pixel(x, y + dy)) == green)
+        for (int dy = -1; dy <= 1; ++dy) {
+            const QRgb p = image.pixel(x, y + dy);
+            if (qGreen(p) > 150 && qRed(p) < 130 && qBlue(p) < 170)
                 return true;
+        }
         return false;
     };
     const int crestRow = int(Math::traceY(200.0f, 380.0f, 0.5f, 1.0f));   // 105
