@@ -1,11 +1,38 @@
 // Playback controller: MainWindow operations.
+#include "player/playbacklog.h"
+#include "player/playernames.h"
+#include "player/timeformat.h"
+#include "ui/elidinglabel.h"
 #include "ui/mainwindow.h"
+#include "ui/tintedicon.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
+#include <QMediaPlayer>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+constexpr int PathRole = Qt::UserRole;
+constexpr int HeaderDumpBytes = 16;
+constexpr int PositionNotifyMs = 200;
+
+QString qtErrorMessage(const QMediaPlayer* p) {
+    return QStringLiteral("Qt error=%1 (%2): %3")
+        .arg(QString::number(int(p->error())), playerErrorName(int(p->error())), p->errorString());
+}
+
+} // namespace
 
 void MainWindow::loadPlayerSettings() {
     QSettings settings;
@@ -18,8 +45,297 @@ void MainWindow::loadPlayerSettings() {
     repeatBox->setChecked(settings.value(QStringLiteral("player/repeat"), false).toBool());
 }
 
-void MainWindow::connectPlayer() {}
+void MainWindow::connectPlayer() {
+    connect(playPauseButton, &QPushButton::clicked, this, [this] { togglePlayPause(); });
+    connect(stopButton, &QPushButton::clicked, this, [this] { stopPlayback(false); });
+    connect(previousButton, &QPushButton::clicked, this, [this] { stepQueue(-1, false); });
+    connect(nextButton, &QPushButton::clicked, this, [this] { stepQueue(+1, false); });
+    connect(repeatBox, &QCheckBox::toggled, this, [this] { updateTransportControls(); });
 
-void MainWindow::releasePlayer() {}
+    connect(seekSlider, &QSlider::valueChanged, this, [this](int value) {
+        // Programmatic moves are made with signals blocked: this is the user.
+        if (!player || !player->isSeekable())
+            return;
+        if (seekSlider->isSliderDown()) {
+            const qint64 duration = player->duration();
+            const qint64 target = qint64(double(duration) * value / seekSlider->maximum());
+            timeDisplay->setText(formatTime(target) + QStringLiteral(" / ") + formatTime(duration));
+        } else {
+            seekToSlider();
+        }
+    });
+    connect(seekSlider, &QSlider::sliderReleased, this, [this] { seekToSlider(); });
 
-void MainWindow::updateTransportControls() {}
+    connect(volumeSlider, &QSlider::valueChanged, this, [this](int value) {
+        volumeLabel->setText(QStringLiteral("%1%").arg(value));
+        if (player)
+            player->setVolume(value);
+    });
+    connect(muteButton, &QPushButton::toggled, this, [this](bool on) {
+        muted = on;
+        muteButton->setText(on ? tr("Unmute") : tr("Mute"));
+        if (player)
+            player->setMuted(on);
+    });
+}
+
+void MainWindow::playTrack(const QString& path) {
+    if (closing || queueIndexOf(path) < 0)
+        return;
+    releasePlayer();
+    markCurrentTrack(path);
+    setAlbumTrack(path);
+    logTrackOpening(path);
+    const QFileInfo info(path);
+    showTrackInfo(info);
+    updatePosition(0);
+    if (!info.exists() || !info.isFile() || !info.isReadable()) {
+        reportPlaybackFailure(QStringLiteral("File missing or unreadable: %1").arg(path));
+        return;
+    }
+
+    auto* newPlayer = new QMediaPlayer(this);
+    player = newPlayer;
+    newPlayer->setVolume(volumeSlider->value());
+    newPlayer->setMuted(muted);
+    newPlayer->setNotifyInterval(PositionNotifyMs);
+    playerStatus->setTexts(tr("Loading: %1").arg(info.fileName()), QString());
+    connectPlayerSignals(newPlayer);
+    if (!newPlayer->isAvailable()) {
+        reportPlaybackFailure(QStringLiteral("Qt multimedia playback service is unavailable."));
+        return;
+    }
+    // Setting the media can already report an error, which may replace the player.
+    newPlayer->setMedia(QUrl::fromLocalFile(path));
+    if (player == newPlayer)
+        newPlayer->play();
+    startProgressWatchdog(newPlayer);
+    updateTransportControls();
+}
+
+void MainWindow::logTrackOpening(const QString& path) {
+    const QFileInfo info(path);
+    appendLog(openRecordLine(QDir::toNativeSeparators(path), info.exists() ? info.size() : 0,
+                             info.isFile(), info.isReadable()));
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        appendLog(fileHeaderLine(file.read(HeaderDumpBytes)));
+        file.close();
+    } else {
+        appendLog(QStringLiteral("QFile open error: %1").arg(file.errorString()));
+    }
+}
+
+void MainWindow::connectPlayerSignals(QMediaPlayer* newPlayer) {
+    // Every handler ignores a player that is no longer the current one.
+    connect(newPlayer, &QMediaPlayer::stateChanged, this,
+            [this, newPlayer](QMediaPlayer::State state) {
+                if (newPlayer == player)
+                    handlePlayerState(int(state));
+            });
+    connect(newPlayer, &QMediaPlayer::positionChanged, this, [this, newPlayer](qint64 position) {
+        if (newPlayer == player)
+            updatePosition(position);
+    });
+    connect(newPlayer, &QMediaPlayer::durationChanged, this, [this, newPlayer] {
+        if (newPlayer != player)
+            return;
+        appendLog(QStringLiteral("duration=%1 ms").arg(player->duration()));
+        updatePosition(player->position());
+        updateTransportControls();
+    });
+    connect(newPlayer, &QMediaPlayer::seekableChanged, this, [this, newPlayer] {
+        if (newPlayer == player)
+            updateTransportControls();
+    });
+    connect(newPlayer, &QMediaPlayer::mediaStatusChanged, this,
+            [this, newPlayer](QMediaPlayer::MediaStatus status) {
+                if (newPlayer == player)
+                    handleMediaStatus(int(status));
+            });
+    connect(newPlayer, QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this,
+            [this, newPlayer](QMediaPlayer::Error error) {
+                if (newPlayer == player)
+                    handlePlayerError(int(error));
+            });
+}
+
+void MainWindow::handlePlayerState(int state) {
+    appendLog(QStringLiteral("state=%1 (%2)").arg(state).arg(playerStateName(state)));
+    const bool playing = state == QMediaPlayer::PlayingState;
+    notifyPlaybackActive(playing);
+    if (playing && autoCheck->isChecked() && tabs->currentIndex() == 0 && !albumHasImage()) {
+        selectFirstVisualizationView();
+        tabs->setCurrentIndex(1);
+    }
+    restartAutoCycle();
+    if (playing)
+        playerStatus->setTexts(tr("Playing: %1").arg(currentTrackFileName()), QString());
+    else if (state == QMediaPlayer::PausedState)
+        playerStatus->setTexts(tr("Paused: %1").arg(currentTrackFileName()), QString());
+    updateTransportControls();
+}
+
+void MainWindow::handleMediaStatus(int status) {
+    appendLog(QStringLiteral("mediaStatus=%1 (%2)").arg(status).arg(mediaStatusName(status)));
+    // The posted calls let the player finish emitting before it is released;
+    // the weak pointer notices a player deleted or replaced in the meantime.
+    const QPointer<QMediaPlayer> weak(player);
+    if (status == QMediaPlayer::EndOfMedia) {
+        QTimer::singleShot(0, this, [this, weak] {
+            if (weak && weak == player && weak->mediaStatus() == QMediaPlayer::EndOfMedia)
+                stepQueue(+1, true);
+        });
+    } else if (status == QMediaPlayer::InvalidMedia) {
+        QTimer::singleShot(0, this, [this, weak] {
+            if (weak && weak == player)
+                reportPlaybackFailure(QStringLiteral("InvalidMedia; ") + qtErrorMessage(weak));
+        });
+    }
+    updateTransportControls();
+}
+
+void MainWindow::handlePlayerError(int error) {
+    if (error == QMediaPlayer::NoError)
+        return;
+    const QString message = qtErrorMessage(player);
+    appendLog(message);
+    const QPointer<QMediaPlayer> weak(player);
+    QTimer::singleShot(0, this, [this, weak, message] {
+        if (weak && weak == player)
+            reportPlaybackFailure(message);
+    });
+}
+
+void MainWindow::reportPlaybackFailure(const QString& message) {
+    appendLog(QStringLiteral("FAIL: %1").arg(message));
+    releasePlayer();
+    updatePosition(0);
+    playerStatus->setTexts(
+        tr("Playback error: %1 - %2. Use Next to continue.").arg(currentTrackFileName(), message),
+        QString());
+    updateTransportControls();
+}
+
+void MainWindow::releasePlayer() {
+    if (autoTimer)
+        autoTimer->stop();
+    notifyPlaybackActive(false);
+    if (!player)
+        return;
+    QMediaPlayer* old = player;
+    player = nullptr;
+    disconnect(old, nullptr, this, nullptr);
+    old->stop();
+    old->deleteLater();
+}
+
+void MainWindow::stopPlayback(bool resetCurrent) {
+    releasePlayer();
+    if (resetCurrent) {
+        markCurrentTrack(QString());
+        updateSelectionSummary();
+    }
+    updatePosition(0);
+    playerStatus->setTexts(
+        resetCurrent ? tr("Ready") : tr("Stopped: %1").arg(currentTrackFileName()), QString());
+    updateTransportControls();
+}
+
+void MainWindow::togglePlayPause() {
+    if (player) {
+        if (player->state() == QMediaPlayer::PlayingState)
+            player->pause();
+        else
+            player->play();
+        return;
+    }
+    int row = queueIndexOf(currentTrackPath);
+    if (row < 0)
+        row = queueList->currentRow();
+    if (row < 0) {
+        if (queueList->count() == 0)
+            return;
+        row = 0;
+    }
+    playTrack(queueList->item(row)->data(PathRole).toString());
+}
+
+void MainWindow::stepQueue(int delta, bool automatic) {
+    const int count = queueList->count();
+    if (count == 0) {
+        stopPlayback(true);
+        return;
+    }
+    const int current = queueIndexOf(currentTrackPath);
+    int target = current < 0 ? (delta < 1 ? count - 1 : 0) : current + delta;
+    if (target < 0 || target >= count) {
+        if (!repeatBox->isChecked()) {
+            if (automatic) {
+                stopPlayback(true);
+                queueList->setCurrentRow(-1);
+                playerStatus->setTexts(tr("End of queue"), QString());
+            }
+            return;
+        }
+        target = target < 0 ? count - 1 : 0;
+    }
+    playTrack(queueList->item(target)->data(PathRole).toString());
+}
+
+void MainWindow::updateTransportControls() {
+    const bool playing = player && player->state() == QMediaPlayer::PlayingState;
+    const QColor iconColour(QStringLiteral("#2e1919"));
+    playPauseButton->setText(playing ? tr("Pause") : tr("Play"));
+    playPauseButton->setIcon(
+        tintedIcon(style(), playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay, iconColour));
+    const bool queued = queueList->count() > 0;
+    playPauseButton->setEnabled(queued);
+    previousButton->setEnabled(queued);
+    nextButton->setEnabled(queued);
+    stopButton->setEnabled(player != nullptr);
+    seekSlider->setEnabled(player && player->isSeekable() && player->duration() > 0);
+}
+
+void MainWindow::updatePosition(qint64 positionMs) {
+    if (seekSlider->isSliderDown())
+        return;
+    const qint64 duration = player ? player->duration() : 0;
+    int value = 0;
+    if (duration > 0) {
+        const double fraction = double(positionMs) / double(duration);
+        value = qBound(0, int(seekSlider->maximum() * fraction), seekSlider->maximum());
+    }
+    const bool signalsWereBlocked = seekSlider->blockSignals(true);
+    seekSlider->setValue(value);
+    seekSlider->blockSignals(signalsWereBlocked);
+    timeDisplay->setText(formatTime(positionMs) + QStringLiteral(" / ") + formatTime(duration));
+}
+
+void MainWindow::seekToSlider() {
+    if (!player || !player->isSeekable() || player->duration() <= 0)
+        return;
+    resetVisualizationViews();
+    player->setPosition(
+        qint64(double(player->duration()) * seekSlider->value() / seekSlider->maximum()));
+}
+
+QString MainWindow::currentTrackFileName() const {
+    return QFileInfo(currentTrackPath).fileName();
+}
+
+// The album view and the visualization panel are not part of the window yet;
+// these are the single places that will call them.
+void MainWindow::setAlbumTrack(const QString& /*path*/) {}
+
+bool MainWindow::albumHasImage() const {
+    return false;
+}
+
+void MainWindow::notifyPlaybackActive(bool /*active*/) {}
+
+void MainWindow::resetVisualizationViews() {}
+
+void MainWindow::selectFirstVisualizationView() {}
+
+void MainWindow::restartAutoCycle() {}

@@ -1,6 +1,161 @@
 // Play queue: MainWindow operations.
+#include "player/upcomingshuffle.h"
 #include "ui/mainwindow.h"
+#include "ui/tintedicon.h"
 
-void MainWindow::connectQueue() {}
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSet>
+#include <QStatusBar>
 
-void MainWindow::updateQueueHeader() {}
+namespace {
+
+constexpr int PathRole = Qt::UserRole;
+constexpr int NormalWeight = 50;
+constexpr int BoldWeight = 75;
+
+QListWidgetItem* newQueueEntry(const QString& path) {
+    // Filled before it joins the list, so adding costs one model insertion.
+    auto* item = new QListWidgetItem(QFileInfo(path).fileName());
+    item->setData(PathRole, path);
+    item->setToolTip(QDir::toNativeSeparators(path));
+    return item;
+}
+
+void setEntryWeight(QListWidgetItem* item, int weight) {
+    QFont font = item->font();
+    font.setWeight(weight);
+    item->setFont(font);
+}
+
+} // namespace
+
+void MainWindow::connectQueue() {
+    connect(shuffleButton, &QPushButton::clicked, this, [this] { shuffleUpcomingTracks(); });
+    connect(removeButton, &QPushButton::clicked, this, [this] { removeSelectedQueueEntries(); });
+    connect(clearButton, &QPushButton::clicked, this, [this] { clearQueue(); });
+    connect(queueList, &QListWidget::itemSelectionChanged, this, [this] { updateQueueHeader(); });
+    // A drag moves rows; the current entry keeps its mark but its number changes.
+    connect(queueList->model(), &QAbstractItemModel::rowsMoved, this,
+            [this] { updateQueueHeader(); });
+    connect(queueList, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { playTrack(item->data(PathRole).toString()); });
+}
+
+void MainWindow::appendToQueue(const QStringList& paths) {
+    QSet<QString> queued;
+    queued.reserve(queueList->count() + paths.size());
+    for (int row = 0; row < queueList->count(); ++row)
+        queued.insert(queueList->item(row)->data(PathRole).toString());
+
+    const bool signalsWereBlocked = queueList->blockSignals(true);
+    queueList->setUpdatesEnabled(false);
+    int added = 0;
+    for (const QString& path : paths) {
+        if (queued.contains(path))
+            continue;
+        queued.insert(path);
+        queueList->addItem(newQueueEntry(path));
+        ++added;
+    }
+    queueList->setUpdatesEnabled(true);
+    updateQueueHeader();
+    statusBar()->showMessage(tr("%1 tracks added to the queue (%2 already present).")
+                                 .arg(added)
+                                 .arg(paths.size() - added),
+                             5000);
+    queueList->blockSignals(signalsWereBlocked);
+}
+
+int MainWindow::queueIndexOf(const QString& path) const {
+    if (path.isEmpty())
+        return -1;
+    for (int row = 0; row < queueList->count(); ++row) {
+        if (queueList->item(row)->data(PathRole).toString() == path)
+            return row;
+    }
+    return -1;
+}
+
+QStringList MainWindow::queuePaths() const {
+    QStringList paths;
+    paths.reserve(queueList->count());
+    for (int row = 0; row < queueList->count(); ++row)
+        paths.append(queueList->item(row)->data(PathRole).toString());
+    return paths;
+}
+
+void MainWindow::markCurrentTrack(const QString& path) {
+    const int oldRow = queueIndexOf(currentTrackPath);
+    if (oldRow >= 0) {
+        QListWidgetItem* old = queueList->item(oldRow);
+        old->setIcon(QIcon());
+        setEntryWeight(old, NormalWeight);
+    }
+    currentTrackPath = path;
+    const int row = queueIndexOf(path);
+    if (row >= 0) {
+        QListWidgetItem* current = queueList->item(row);
+        current->setIcon(
+            tintedIcon(style(), QStyle::SP_MediaPlay, QColor(QStringLiteral("#f5ac92"))));
+        setEntryWeight(current, BoldWeight);
+        queueList->scrollToItem(current, QAbstractItemView::EnsureVisible);
+    }
+    updateQueueHeader();
+}
+
+void MainWindow::updateQueueHeader() {
+    const int count = queueList->count();
+    QString header = tr("%1 tracks").arg(count);
+    if (!currentTrackPath.isEmpty())
+        header += tr("  |  Current %1 / %2").arg(queueIndexOf(currentTrackPath) + 1).arg(count);
+    queueInfo->setText(header);
+    removeButton->setEnabled(!queueList->selectedItems().isEmpty());
+    clearButton->setEnabled(count > 0);
+    savePlaylistAction->setEnabled(count > 0);
+    updateTransportControls();
+}
+
+void MainWindow::removeSelectedQueueEntries() {
+    const QList<QListWidgetItem*> selected = queueList->selectedItems();
+    for (QListWidgetItem* item : selected) {
+        if (item->data(PathRole).toString() == currentTrackPath) {
+            stopPlayback(true);
+            break;
+        }
+    }
+    qDeleteAll(selected);
+    updateQueueHeader();
+}
+
+void MainWindow::clearQueue() {
+    stopPlayback(true);
+    queueList->clear();
+    updateQueueHeader();
+}
+
+void MainWindow::shuffleUpcomingTracks() {
+    if (queueList->count() < 2)
+        return;
+    const bool signalsWereBlocked = queueList->blockSignals(true);
+    queueList->setUpdatesEnabled(false);
+    const int first = queueIndexOf(currentTrackPath) + 1;
+    QList<QListWidgetItem*> upcoming;
+    while (queueList->count() > first)
+        upcoming.append(queueList->takeItem(queueList->count() - 1));
+    std::mt19937 generator = freshShuffleGenerator();
+    shuffleUniformly(upcoming, generator);
+    for (QListWidgetItem* item : upcoming)
+        queueList->addItem(item);
+    queueList->setUpdatesEnabled(true);
+    const int currentRow = queueIndexOf(currentTrackPath);
+    if (currentRow >= 0)
+        queueList->scrollToItem(queueList->item(currentRow), QAbstractItemView::EnsureVisible);
+    updateQueueHeader();
+    statusBar()->showMessage(tr("Upcoming tracks shuffled."), 3000);
+    queueList->blockSignals(signalsWereBlocked);
+}

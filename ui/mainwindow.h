@@ -87,6 +87,26 @@ private:
     void connectLibrary();
     void updateSelectionSummary();
     void startLibraryScan(const QString& folder);
+    void chooseLibraryFolder();
+    void rescanOrCancel();
+    void scanStep();
+    void finishLibraryScan(bool cancelled);
+    void addTrackItem(const QString& path);
+    QTreeWidgetItem* folderItem(const QString& relativeFolder);
+    QTreeWidgetItem* newLibraryItem(QTreeWidgetItem* parent, const QString& path,
+                                    const QString& relativePath, const QString& name,
+                                    bool folder);
+    QString relativeToRoot(const QString& path) const;
+    void applyLibraryFilter();
+    bool filterItem(QTreeWidgetItem* item, const QString& text, bool ancestorMatched);
+    QStringList selectedTrackPaths() const;
+    void showTrackInfo(const QFileInfo& track);
+    // Hands the previewed track to the album view once that view exists.
+    void showAlbumFor(const QString& path);
+    void playLibraryItem(QTreeWidgetItem* item);
+    void addSelectionToQueue();
+    void playSelection();
+    friend struct LibraryTestProbe; // tests drive the library through it
 
     QLineEdit* rootEdit = nullptr;
     QLineEdit* filterEdit = nullptr;
@@ -105,11 +125,23 @@ private:
     QTimer* scanTimer = nullptr;
     QTimer* filterTimer = nullptr;
     QTimer* selectionTimer = nullptr;
+    QIcon trackIcon;  // the style's icons, fetched once per scan
+    QIcon folderIcon;
     // ---- end of library ----
 
     // ---- Play queue (player/mainwindow_queue.cpp) ----
     void connectQueue();
     void updateQueueHeader();
+    void appendToQueue(const QStringList& paths);
+    int queueIndexOf(const QString& path) const;
+    QStringList queuePaths() const;
+    void markCurrentTrack(const QString& path);
+    void removeSelectedQueueEntries();
+    void clearQueue();
+    void shuffleUpcomingTracks();
+
+    // The player tests drive the queue and the controller directly.
+    friend class PlayerTestAccess;
 
     QLabel* queueInfo = nullptr;
     QListWidget* queueList = nullptr;
@@ -127,6 +159,27 @@ private:
     void connectPlayer();
     void releasePlayer();
     void updateTransportControls();
+    void playTrack(const QString& path);
+    void stepQueue(int delta, bool automatic);
+    void stopPlayback(bool resetCurrent);
+    void togglePlayPause();
+    void reportPlaybackFailure(const QString& message);
+    void updatePosition(qint64 positionMs);
+    void seekToSlider();
+    void logTrackOpening(const QString& path);
+    void connectPlayerSignals(QMediaPlayer* newPlayer);
+    void handlePlayerState(int state);
+    void handleMediaStatus(int status);
+    void handlePlayerError(int error);
+    QString currentTrackFileName() const;
+    // Hooks into the album view, the visualization panel and AUTO cycling;
+    // each forwards one call once that part is in the window.
+    void setAlbumTrack(const QString& path);
+    bool albumHasImage() const;
+    void notifyPlaybackActive(bool active);
+    void resetVisualizationViews();
+    void selectFirstVisualizationView();
+    void restartAutoCycle();
 
     ElidingLabel* playerStatus = nullptr;
     QPushButton* playbackLogButton = nullptr;
@@ -147,8 +200,14 @@ private:
 
     // ---- Playback diagnostics log (player/mainwindow_log.cpp) ----
     void connectDiagnostics();
+    void appendLog(const QString& message);
+    void startProgressWatchdog(QMediaPlayer* loadedPlayer);
+    void checkPlaybackProgress(QMediaPlayer* loadedPlayer);
+    void showDiagnosticsDialog();
 
     QStringList log;
+    // How long a loaded track may go without progress before the log says so.
+    int progressWatchdogMs = 15000;
     // ---- end of diagnostics log ----
 
     // ---- Playlists and queue session (playlist/mainwindow_playlist.cpp) ----
