@@ -2,6 +2,8 @@
 
 #include "player/playernames.h"
 
+#include <QFile>
+
 QString playbackLogEntry(const QDateTime& when, const QString& message) {
     return when.toString(Qt::ISODateWithMs) + QStringLiteral("  ") + message;
 }
@@ -41,4 +43,23 @@ QString noProgressLine(int state, int status, qint64 durationMs, int error,
         .arg(QString::number(state), QString::number(status), mediaStatusName(status),
              QString::number(durationMs), QString::number(error), playerErrorName(error),
              errorString);
+}
+
+bool writeUtf8TextFile(const QString& fileName, const QString& text, QString* errorString) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *errorString = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        *errorString = file.errorString();
+        return false;
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        *errorString = file.errorString();
+        return false;
+    }
+    return true;
 }

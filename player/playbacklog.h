@@ -27,3 +27,6 @@ QString fileHeaderLine(const QByteArray& firstBytes);
 
 QString noProgressLine(int state, int status, qint64 durationMs, int error,
                        const QString& errorString);
+
+// Replaces the file with the text in UTF-8; on failure the file's error string.
+bool writeUtf8TextFile(const QString& fileName, const QString& text, QString* errorString);

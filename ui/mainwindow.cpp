@@ -478,6 +478,7 @@ void MainWindow::buildMenus() {
     userGuideAction->setToolTip(tr("Open the local user guide (F1)."));
     playbackLogAction = helpMenu->addAction(tr("Playback log..."));
     playbackLogAction->setToolTip(tr("Open the playback diagnostic log."));
+    connect(playbackLogAction, &QAction::triggered, this, [this] { showDiagnosticsDialog(); });
     licenseAction = helpMenu->addAction(tr("&Freeware license"));
     helpMenu->addSeparator();
     aboutAction = helpMenu->addAction(tr("&About Ondavox"));

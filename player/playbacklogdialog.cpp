@@ -1,0 +1,87 @@
+#include "player/playbacklogdialog.h"
+
+#include "player/playbacklog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+PlaybackLogDialog::PlaybackLogDialog(std::function<QString()> contentSource, QWidget* parent)
+    : QDialog(parent), content(std::move(contentSource)) {
+    setWindowTitle(tr("Playback diagnostics"));
+    resize(850, 460);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* intro = new QLabel(tr("Local session log (last 1000 entries). Refresh after "
+                                "reproducing the error. Paths are included."),
+                             this);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+
+    view = new QPlainTextEdit(this);
+    view->setReadOnly(true);
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view->setFont(QFont(QStringLiteral("Consolas"), 10));
+    layout->addWidget(view, 1);
+
+    auto* buttons = new QHBoxLayout;
+    auto* refreshButton = new QPushButton(tr("Refresh"), this);
+    auto* copyButton = new QPushButton(tr("Copy all"), this);
+    auto* saveButton = new QPushButton(tr("Save log..."), this);
+    auto* closeButton = new QPushButton(tr("Close"), this);
+    buttons->addWidget(refreshButton);
+    buttons->addWidget(copyButton);
+    buttons->addWidget(saveButton);
+    buttons->addStretch();
+    buttons->addWidget(closeButton);
+    layout->addLayout(buttons);
+
+    connect(refreshButton, &QPushButton::clicked, this, [this] { refresh(); });
+    connect(copyButton, &QPushButton::clicked, this, [this] { copyAll(); });
+    connect(saveButton, &QPushButton::clicked, this, [this] { saveLog(); });
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
+    refresh();
+}
+
+void PlaybackLogDialog::refresh() {
+    view->setPlainText(content());
+    // The newest entries are at the end: keep them in view.
+    view->moveCursor(QTextCursor::End);
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    // Lines start with their timestamps: show those rather than the last line's tail.
+    view->horizontalScrollBar()->setValue(0);
+}
+
+void PlaybackLogDialog::copyAll() {
+    refresh();
+    QApplication::clipboard()->setText(text());
+}
+
+void PlaybackLogDialog::saveLog() {
+    refresh();
+    const QString fileName = QFileDialog::getSaveFileName(
+        this, tr("Save playback log"), QStringLiteral("Ondavox_playback.log"),
+        tr("Log files (*.log);;Text files (*.txt)"));
+    if (!fileName.isEmpty())
+        saveTo(fileName);
+}
+
+bool PlaybackLogDialog::saveTo(const QString& fileName) {
+    QString error;
+    if (writeUtf8TextFile(fileName, text(), &error))
+        return true;
+    QMessageBox::warning(this, tr("Save failed"), error);
+    return false;
+}
+
+QString PlaybackLogDialog::text() const {
+    return view->toPlainText();
+}
