@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QVarLengthArray>
 
 namespace {
 
@@ -143,11 +144,11 @@ void MainWindow::finishLibraryScan(bool cancelled) {
     delete scanIterator;
     scanIterator = nullptr;
 
-    // Setting the indicator first makes enabling the sorting do the one
-    // ascending sort instead of a descending one followed by another.
+    // Switching the sorting on sorts by the header's indicator: set to column
+    // 0 ascending first, that is the one sort of the tree (a later sortItems
+    // would sort the whole tree a second time).
     libraryTree->header()->setSortIndicator(0, Qt::AscendingOrder);
     libraryTree->setSortingEnabled(true);
-    libraryTree->sortItems(0, Qt::AscendingOrder);
     libraryTree->setEnabled(true);
     filterEdit->setEnabled(true);
 
@@ -198,14 +199,20 @@ QTreeWidgetItem* MainWindow::folderItem(const QString& relativeFolder) {
 QTreeWidgetItem* MainWindow::newLibraryItem(QTreeWidgetItem* parent, const QString& path,
                                             const QString& relativePath, const QString& name,
                                             bool folder) {
-    auto* item = parent ? new LibraryItem(parent) : new LibraryItem;
-    item->setText(0, name);
-    item->setToolTip(0, QDir::toNativeSeparators(path));
-    item->setIcon(0, folder ? folderIcon : trackIcon);
-    item->setData(0, PathRole, path);
+    // Filled before it joins the tree, so that setting its values notifies
+    // no model and no view. An item keeps its values in the order they were
+    // set and looks them up front to back: the ones the sort, the filter and
+    // the selection read on every item come first.
+    auto* item = new LibraryItem;
     item->setData(0, IsFolderRole, folder);
+    item->setText(0, name);
     if (parent)
         item->setData(0, RelativePathRole, relativePath);
+    item->setData(0, PathRole, path);
+    item->setToolTip(0, QDir::toNativeSeparators(path));
+    item->setIcon(0, folder ? folderIcon : trackIcon);
+    if (parent)
+        parent->addChild(item);
     return item;
 }
 
@@ -229,12 +236,25 @@ bool MainWindow::filterItem(QTreeWidgetItem* item, const QString& text, bool anc
     const bool self =
         ancestorMatched || text.isEmpty() ||
         (!isRoot && item->data(0, RelativePathRole).toString().contains(text, Qt::CaseInsensitive));
+    const int n = item->childCount();
+    QVarLengthArray<bool, 64> childVisible(n);
     bool any = false;
-    for (int i = 0, n = item->childCount(); i < n; ++i)
-        any = filterItem(item->child(i), text, self) || any;
+    for (int i = 0; i < n; ++i) {
+        childVisible[i] = filterItem(item->child(i), text, self);
+        any = any || childVisible[i];
+    }
     const bool visible = isRoot || self || any;
-    item->setHidden(!visible);
-    if (!isRoot && item->childCount() > 0)
+    // Each item's flag is set by its parent once the parent knows it is shown:
+    // a hidden item hides its whole subtree, so the flags below it need not be
+    // touched (hiding costs the view a persistent index per item), and they
+    // are brought up to date whenever it is shown again.
+    if (visible) {
+        for (int i = 0; i < n; ++i)
+            item->child(i)->setHidden(!childVisible[i]);
+    }
+    if (isRoot)
+        item->setHidden(false);
+    else if (n > 0)
         item->setExpanded(!text.isEmpty() && visible && any);
     return visible;
 }

@@ -1,4 +1,5 @@
 // Playback controller: MainWindow operations.
+#include "artwork/albumview.h"
 #include "player/playbacklog.h"
 #include "player/playernames.h"
 #include "player/timeformat.h"
@@ -324,14 +325,16 @@ QString MainWindow::currentTrackFileName() const {
     return QFileInfo(currentTrackPath).fileName();
 }
 
-// The album view and the visualization panel are not part of the window yet;
-// these are the single places that will call them.
-void MainWindow::setAlbumTrack(const QString& /*path*/) {}
-
-bool MainWindow::albumHasImage() const {
-    return false;
+void MainWindow::setAlbumTrack(const QString& path) {
+    albumView->setTrack(path);
 }
 
+bool MainWindow::albumHasImage() const {
+    return albumView->hasImage();
+}
+
+// The visualization panel and AUTO cycling are not part of the window yet;
+// these are the single places that will call them.
 void MainWindow::notifyPlaybackActive(bool /*active*/) {}
 
 void MainWindow::resetVisualizationViews() {}

@@ -56,6 +56,8 @@ void PlaybackLogDialog::refresh() {
     // The newest entries are at the end: keep them in view.
     view->moveCursor(QTextCursor::End);
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    // Lines start with their timestamps: show those rather than the last line's tail.
+    view->horizontalScrollBar()->setValue(0);
 }
 
 void PlaybackLogDialog::copyAll() {

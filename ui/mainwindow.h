@@ -172,8 +172,8 @@ private:
     void handleMediaStatus(int status);
     void handlePlayerError(int error);
     QString currentTrackFileName() const;
-    // Hooks into the album view, the visualization panel and AUTO cycling;
-    // each forwards one call once that part is in the window.
+    // The calls into the album view, the visualization panel and AUTO cycling;
+    // the panel and AUTO ones do nothing until those parts are in the window.
     void setAlbumTrack(const QString& path);
     bool albumHasImage() const;
     void notifyPlaybackActive(bool active);

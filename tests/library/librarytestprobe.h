@@ -25,6 +25,7 @@ struct LibraryTestProbe {
     QPushButton* addSelection() const { return w.addSelectionButton; }
     QPushButton* playSelection() const { return w.playSelectionButton; }
     QTimer* filterTimer() const { return w.filterTimer; }
+    QTimer* scanTimer() const { return w.scanTimer; }
     QString status() const { return w.libraryStatus->text(); }
     QString selectionText() const { return w.selectionLabel->text(); }
     QString statusBarText() const { return w.statusBar()->currentMessage(); }

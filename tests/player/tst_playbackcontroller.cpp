@@ -113,6 +113,7 @@ void PlaybackControllerTest::settingsAreClampedOnLoad() {
 void PlaybackControllerTest::unplayableFileReachesErrorLine_data() {
     QTest::addColumn<QString>("kind");
     QTest::newRow("never existed") << "missing";
+    QTest::newRow("percent signs in the name") << "percent";
     QTest::newRow("deleted after queueing") << "deleted";
     QTest::newRow("a folder") << "folder";
 }
@@ -120,7 +121,8 @@ void PlaybackControllerTest::unplayableFileReachesErrorLine_data() {
 void PlaybackControllerTest::unplayableFileReachesErrorLine() {
     QFETCH(QString, kind);
     QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("gone.mp3"));
+    QString path = dir.filePath(kind == "percent" ? QStringLiteral("100%2 mix %1.mp3")
+                                                  : QStringLiteral("gone.mp3"));
     if (kind == "deleted") {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -141,9 +143,9 @@ void PlaybackControllerTest::unplayableFileReachesErrorLine() {
     const QString message = QStringLiteral("File missing or unreadable: ") + path;
     QCOMPARE(w.playerStatus(), QStringLiteral("Playback error: %1 - %2. Use Next to continue.")
                                    .arg(QFileInfo(path).fileName(), message));
-    QStringList expected{QStringLiteral("--- OPEN %1 | size=0 bytes | isFile=0 | readable=%2")
-                             .arg(QDir::toNativeSeparators(path))
-                             .arg(kind == "folder" ? 1 : 0)};
+    QStringList expected{
+        QStringLiteral("--- OPEN %1 | size=0 bytes | isFile=0 | readable=%2")
+            .arg(QDir::toNativeSeparators(path), QString::number(kind == "folder" ? 1 : 0))};
     expected << (kind == "folder" ? QStringLiteral("QFile open error: file to open is a directory")
                                   : QStringLiteral("QFile open error: No such file or directory"));
     expected << QStringLiteral("FAIL: ") + message;

@@ -1,0 +1,318 @@
+#include "audio/audiocapture.h"
+
+#include <cmath>
+#include <cstring>
+#include <QMetaType>
+#include <QtDebug>
+
+namespace {
+
+constexpr std::int64_t bufferDuration100ns = 1000000; // 100 ms
+constexpr int pollIntervalMs = 10;
+constexpr int maxPacketsPerTick = 64;
+
+float clampUnit(double x) {
+    if (!std::isfinite(x))
+        return 0.0f;
+    // Clamped before narrowing: a double beyond float's range has no float value.
+    return static_cast<float>(x < -1.0 ? -1.0 : (x > 1.0 ? 1.0 : x));
+}
+
+bool sameGuidTail(const MixSubFormat& a, const MixSubFormat& b) {
+    return a.data2 == b.data2 && a.data3 == b.data3 &&
+           std::memcmp(a.data4, b.data4, sizeof a.data4) == 0;
+}
+
+const int audioFormatMetaType = qRegisterMetaType<QAudioFormat>("QAudioFormat");
+
+} // namespace
+
+QString describeAudioFormat(const QAudioFormat& format) {
+    QString type;
+    switch (format.sampleType()) {
+    case QAudioFormat::SignedInt:
+        type = QStringLiteral("SignedInt");
+        break;
+    case QAudioFormat::UnSignedInt:
+        type = QStringLiteral("UnsignedInt");
+        break;
+    case QAudioFormat::Float:
+        type = QStringLiteral("Float");
+        break;
+    default:
+        type = QStringLiteral("Unknown");
+        break;
+    }
+    return QStringLiteral("%1 Hz, %2 ch, %3 bit, %4, %5")
+        .arg(format.sampleRate())
+        .arg(format.channelCount())
+        .arg(format.sampleSize())
+        .arg(type)
+        .arg(format.byteOrder() == QAudioFormat::LittleEndian ? QStringLiteral("LE")
+                                                              : QStringLiteral("BE"));
+}
+
+AudioCapture::AudioCapture(QObject* parent)
+    : AudioCapture(createSystemLoopbackPlatform(), parent) {}
+
+AudioCapture::AudioCapture(std::unique_ptr<LoopbackPlatform> platform, QObject* parent)
+    : QObject(parent), platform(std::move(platform)) {
+    Q_UNUSED(audioFormatMetaType);
+    pollTimer.setTimerType(Qt::PreciseTimer);
+    qInfo().noquote() << "AudioCapture created";
+}
+
+AudioCapture::~AudioCapture() {
+    stop();
+}
+
+bool AudioCapture::startSystemLoopback() {
+    stop();
+    qInfo().noquote() << "Starting WASAPI system-output loopback";
+
+    const CaptureResult init = platform->initialize();
+    if (init == captureresult::changedMode) {
+        // Another threading model is already set up here: use it, and leave
+        // its tear-down to whoever set it up.
+    } else if (captureresult::succeeded(init)) {
+        initialisedPlatform = true;
+    } else {
+        return failStep("CoInitializeEx", init);
+    }
+
+    CaptureResult r = platform->createEnumerator(&enumerator);
+    if (!captureresult::succeeded(r) || !enumerator)
+        return failStep("CoCreateInstance(MMDeviceEnumerator)", r);
+    r = platform->defaultRenderEndpoint(enumerator, &endpoint);
+    if (!captureresult::succeeded(r) || !endpoint)
+        return failStep("GetDefaultAudioEndpoint(eRender)", r);
+    r = platform->activateAudioClient(endpoint, &audioClient);
+    if (!captureresult::succeeded(r) || !audioClient)
+        return failStep("Activate(IAudioClient)", r);
+    r = platform->mixFormat(audioClient, &mixFormat);
+    if (!captureresult::succeeded(r) || !mixFormat)
+        return failStep("IAudioClient::GetMixFormat", r);
+
+    const QString invalid = validateMixFormat(mixFormat);
+    if (!invalid.isEmpty()) {
+        fail(invalid);
+        return false;
+    }
+
+    fmtStereo = QAudioFormat();
+    fmtStereo.setSampleRate(mix.sampleRate);
+    fmtStereo.setChannelCount(2);
+    fmtStereo.setSampleSize(32);
+    fmtStereo.setSampleType(QAudioFormat::Float);
+    fmtStereo.setByteOrder(QAudioFormat::LittleEndian);
+    fmtStereo.setCodec(QStringLiteral("audio/pcm"));
+    qInfo().noquote() << QStringLiteral("WASAPI mix format: %1 Hz, %2 ch, %3 bit, block=%4, %5")
+                             .arg(mix.sampleRate)
+                             .arg(mix.channels)
+                             .arg(mix.bitsPerSample)
+                             .arg(mix.blockAlign)
+                             .arg(mix.isFloat ? QStringLiteral("float") : QStringLiteral("PCM"));
+
+    r = platform->initializeStream(audioClient, LoopbackPlatform::streamFlagLoopback,
+                                   bufferDuration100ns, mixFormat);
+    if (!captureresult::succeeded(r))
+        return failStep("IAudioClient::Initialize(loopback)", r);
+    r = platform->captureService(audioClient, &captureClient);
+    if (!captureresult::succeeded(r) || !captureClient)
+        return failStep("IAudioClient::GetService(IAudioCaptureClient)", r);
+    r = platform->start(audioClient);
+    if (!captureresult::succeeded(r))
+        return failStep("IAudioClient::Start", r);
+
+    running = true;
+    ++generation;
+    pollTimer.disconnect(this);
+    connect(&pollTimer, &QTimer::timeout, this, &AudioCapture::onSystemLoopbackTick);
+    pollTimer.start(pollIntervalMs);
+    qInfo().noquote() << "WASAPI loopback started, format:" << describeAudioFormat(fmtStereo);
+    emit formatChanged(fmtStereo);
+    return true;
+}
+
+void AudioCapture::stop() {
+    qInfo().noquote() << "AudioCapture stop";
+    releaseLoopback();
+    if (!block.isEmpty())
+        block.resize(0);
+}
+
+void AudioCapture::onSystemLoopbackTick() {
+    if (!running || !captureClient)
+        return;
+    const quint64 tickGeneration = generation;
+    std::uint32_t packetFrames = 0;
+    CaptureResult r = platform->nextPacketSize(captureClient, &packetFrames);
+    if (!captureresult::succeeded(r)) {
+        failStep("IAudioCaptureClient::GetNextPacketSize", r);
+        return;
+    }
+    for (int packet = 0; packetFrames != 0 && packet < maxPacketsPerTick; ++packet) {
+        const std::uint8_t* data = nullptr;
+        std::uint32_t frames = 0;
+        std::uint32_t flags = 0;
+        r = platform->buffer(captureClient, &data, &frames, &flags);
+        if (!captureresult::succeeded(r)) {
+            failStep("IAudioCaptureClient::GetBuffer", r);
+            return;
+        }
+        if (frames > 0) {
+            if ((flags & LoopbackPlatform::bufferFlagSilent) || !data) {
+                block.resize(2 * static_cast<int>(frames));
+                block.fill(0.0f);
+            } else {
+                convertPacket(data, frames);
+            }
+            emit audioFrame(block, static_cast<int>(frames));
+            // A receiver may have stopped or restarted the capture from inside
+            // the emission; the packet then belongs to a stream no longer held.
+            if (!running || generation != tickGeneration)
+                return;
+        }
+        r = platform->releaseBuffer(captureClient, frames);
+        if (!captureresult::succeeded(r)) {
+            failStep("IAudioCaptureClient::ReleaseBuffer", r);
+            return;
+        }
+        r = platform->nextPacketSize(captureClient, &packetFrames);
+        if (!captureresult::succeeded(r)) {
+            failStep("IAudioCaptureClient::GetNextPacketSize", r);
+            return;
+        }
+    }
+}
+
+bool AudioCapture::failStep(const char* step, CaptureResult result) {
+    fail(tr("%1 failed (HRESULT 0x%2)")
+             .arg(QString::fromLatin1(step))
+             .arg(static_cast<quint32>(result), 8, 16, QLatin1Char('0')));
+    return false;
+}
+
+void AudioCapture::fail(const QString& message) {
+    qWarning().noquote() << message;
+    emit deviceError(message);
+    releaseLoopback();
+}
+
+QString AudioCapture::validateMixFormat(const MixFormat* format) {
+    if (!format)
+        return tr("Invalid WASAPI mix format.");
+    bool isFloat = false;
+    if (format->formatTag == MixFormat::tagExtensible) {
+        const MixSubFormat& sub = format->subFormat;
+        const bool knownTail = sameGuidTail(sub, mixSubFormat(MixFormat::tagPcm));
+        if (knownTail && sub.data1 == MixFormat::tagIeeeFloat)
+            isFloat = true;
+        else if (!(knownTail && sub.data1 == MixFormat::tagPcm))
+            return tr("Unsupported WASAPI extensible sub-format.");
+    } else if (format->formatTag == MixFormat::tagIeeeFloat) {
+        isFloat = true;
+    } else if (format->formatTag != MixFormat::tagPcm) {
+        return tr("Unsupported WASAPI format tag: %1").arg(format->formatTag);
+    }
+    if (format->channels == 0 || format->samplesPerSecond == 0 || format->blockAlign == 0 ||
+        format->bitsPerSample == 0)
+        return tr("Invalid WASAPI mix format values.");
+    const int bytesPerSample = (format->bitsPerSample + 7) / 8;
+    // Float samples exist as 4 and 8 bytes only; narrower "float" widths
+    // cannot be read, so such a mix is refused rather than shown as silence.
+    const bool readable = isFloat ? (bytesPerSample == 4 || bytesPerSample == 8)
+                                  : (bytesPerSample >= 1 && bytesPerSample <= 4);
+    if (!readable)
+        return tr("Unsupported WASAPI sample size: %1 bit").arg(format->bitsPerSample);
+
+    mix.sampleRate = static_cast<qint32>(format->samplesPerSecond);
+    mix.channels = format->channels;
+    mix.bitsPerSample = format->bitsPerSample;
+    mix.bytesPerSample = bytesPerSample;
+    mix.blockAlign = format->blockAlign;
+    mix.isFloat = isFloat;
+    return QString();
+}
+
+void AudioCapture::convertPacket(const std::uint8_t* data, std::uint32_t frames) {
+    block.resize(2 * static_cast<int>(frames));
+    float* out = block.data();
+    const int rightOffset = mix.channels >= 2 ? mix.bytesPerSample : 0;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const std::uint8_t* frame = data + static_cast<std::size_t>(i) * mix.blockAlign;
+        out[2 * i] = readSample(frame);
+        out[2 * i + 1] = readSample(frame + rightOffset);
+    }
+}
+
+float AudioCapture::readSample(const std::uint8_t* p) const {
+    switch (mix.bytesPerSample) {
+    case 1:
+        return static_cast<float>(static_cast<int>(p[0]) - 128) * (1.0f / 128.0f);
+    case 2: {
+        const auto s = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+        return static_cast<float>(s) * (1.0f / 32768.0f);
+    }
+    case 3: {
+        std::int32_t v = p[0] | (p[1] << 8) | (p[2] << 16);
+        if (v & 0x800000)
+            v -= 0x1000000;
+        return static_cast<float>(v * (1.0 / 8388608.0));
+    }
+    case 4: {
+        const std::uint32_t u = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) |
+                                (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+        if (mix.isFloat) {
+            float x;
+            std::memcpy(&x, &u, sizeof x);
+            return clampUnit(x);
+        }
+        return static_cast<float>(static_cast<std::int32_t>(u) * (1.0 / 2147483648.0));
+    }
+    case 8: {
+        std::uint64_t u = 0;
+        for (int b = 7; b >= 0; --b)
+            u = (u << 8) | p[b];
+        double x;
+        std::memcpy(&x, &u, sizeof x);
+        return clampUnit(x);
+    }
+    default:
+        return 0.0f;
+    }
+}
+
+void AudioCapture::releaseLoopback() {
+    if (pollTimer.isActive())
+        pollTimer.stop();
+    pollTimer.disconnect(this);
+    if (running && audioClient)
+        platform->stop(audioClient);
+    if (captureClient) {
+        platform->release(captureClient);
+        captureClient = nullptr;
+    }
+    if (audioClient) {
+        platform->release(audioClient);
+        audioClient = nullptr;
+    }
+    if (endpoint) {
+        platform->release(endpoint);
+        endpoint = nullptr;
+    }
+    if (enumerator) {
+        platform->release(enumerator);
+        enumerator = nullptr;
+    }
+    if (mixFormat) {
+        platform->freeMixFormat(mixFormat);
+        mixFormat = nullptr;
+    }
+    if (initialisedPlatform) {
+        platform->uninitialize();
+        initialisedPlatform = false;
+    }
+    running = false;
+    mix = MixDescription();
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "audio/loopbackplatform.h"
+
+#include <memory>
+#include <QAudioFormat>
+#include <QObject>
+#include <QTimer>
+#include <QVector>
+
+// The one source of audio for the visualizations: a loopback of the default
+// output device's mix, polled every 10 ms on the GUI thread and delivered as
+// stereo blocks of 32-bit floats, one block per captured packet.
+class AudioCapture : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AudioCapture(QObject* parent = nullptr);
+    // Captures through the given platform layer (tests use a scripted one).
+    AudioCapture(std::unique_ptr<LoopbackPlatform> platform, QObject* parent = nullptr);
+    ~AudioCapture() override;
+
+signals:
+    void deviceError(QString message);
+    void formatChanged(QAudioFormat fmtStereo);
+    void audioFrame(const QVector<float>& interleavedStereo, int frames);
+
+public slots:
+    bool startSystemLoopback();
+    void stop();
+    bool isRunning() const { return running; }
+    QAudioFormat outputFormatStereoFloat() const { return fmtStereo; }
+
+private slots:
+    void onSystemLoopbackTick();
+
+private:
+    // What validation reads out of the mix format; all zero when idle.
+    struct MixDescription {
+        qint32 sampleRate = 0;
+        qint32 channels = 0;
+        qint32 bitsPerSample = 0;
+        qint32 bytesPerSample = 0;
+        qint32 blockAlign = 0;
+        bool isFloat = false;
+    };
+
+    bool failStep(const char* step, CaptureResult result);
+    void fail(const QString& message);
+    QString validateMixFormat(const MixFormat* format);
+    void convertPacket(const std::uint8_t* data, std::uint32_t frames);
+    float readSample(const std::uint8_t* p) const;
+    void releaseLoopback();
+
+    std::unique_ptr<LoopbackPlatform> platform;
+    QAudioFormat fmtStereo;
+    QVector<float> block;
+
+    QTimer pollTimer;
+    bool running = false;
+    quint64 generation = 0; // counts successful starts
+    bool initialisedPlatform = false;
+    LoopbackEnumerator* enumerator = nullptr;
+    LoopbackEndpoint* endpoint = nullptr;
+    LoopbackAudioClient* audioClient = nullptr;
+    LoopbackCaptureClient* captureClient = nullptr;
+    MixFormat* mixFormat = nullptr;
+    MixDescription mix;
+};
+
+// "%1 Hz, %2 ch, %3 bit, %4, %5" for log lines.
+QString describeAudioFormat(const QAudioFormat& format);

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "audio/loopbackplatform.h"
+
+#include <chrono>
+#include <functional>
+
+struct pa_mainloop;
+struct pa_operation;
+
+// Loopback of the default output device through PulseAudio (or PipeWire's
+// PulseAudio service): a record stream on the default sink's monitor source,
+// in the sink's own sample format. Everything runs on the caller's thread on
+// a main loop that is only ever iterated without blocking, except for the
+// set-up waits of one start, which share a budget of two seconds.
+//
+// Result codes of failures are 0x8A50xxxx with the PulseAudio error number in
+// the low bits (for example 0x8A500006 = connection refused, 0x8A500008 =
+// timeout, 0x8A50000B = connection terminated).
+class PulseLoopbackPlatform : public LoopbackPlatform {
+public:
+    PulseLoopbackPlatform() = default;
+    ~PulseLoopbackPlatform() override;
+
+    CaptureResult initialize() override;
+    void uninitialize() override;
+    CaptureResult createEnumerator(LoopbackEnumerator** enumerator) override;
+    CaptureResult defaultRenderEndpoint(LoopbackEnumerator* enumerator,
+                                        LoopbackEndpoint** endpoint) override;
+    CaptureResult activateAudioClient(LoopbackEndpoint* endpoint,
+                                      LoopbackAudioClient** client) override;
+    CaptureResult mixFormat(LoopbackAudioClient* client, MixFormat** format) override;
+    void freeMixFormat(MixFormat* format) override;
+    CaptureResult initializeStream(LoopbackAudioClient* client, std::uint32_t streamFlags,
+                                   std::int64_t bufferDuration, const MixFormat* format) override;
+    CaptureResult captureService(LoopbackAudioClient* client,
+                                 LoopbackCaptureClient** capture) override;
+    CaptureResult start(LoopbackAudioClient* client) override;
+    CaptureResult stop(LoopbackAudioClient* client) override;
+    CaptureResult nextPacketSize(LoopbackCaptureClient* capture, std::uint32_t* frames) override;
+    CaptureResult buffer(LoopbackCaptureClient* capture, const std::uint8_t** data,
+                         std::uint32_t* frames, std::uint32_t* flags) override;
+    CaptureResult releaseBuffer(LoopbackCaptureClient* capture, std::uint32_t frames) override;
+    void release(LoopbackCaptureClient* capture) override;
+    void release(LoopbackAudioClient* client) override;
+    void release(LoopbackEndpoint* endpoint) override;
+    void release(LoopbackEnumerator* enumerator) override;
+
+    static CaptureResult resultFromPulseError(int error);
+
+private:
+    // Runs the main loop until done() holds; false when the start's time
+    // budget ran out or the loop failed.
+    bool waitUntil(const std::function<bool()>& done);
+    bool waitForOperation(pa_operation* operation);
+    void dispatchPending();
+
+    pa_mainloop* loop = nullptr;
+    std::chrono::steady_clock::time_point deadline;
+    std::chrono::steady_clock::time_point lastIdleDispatch;
+};

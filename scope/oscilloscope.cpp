@@ -1,0 +1,356 @@
+#include "scope/oscilloscope.h"
+
+#include "scope/oscilloscopetracemath.h"
+#include "scope/scopenumbertext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <QMutexLocker>
+#include <QPainter>
+
+namespace ondavox {
+
+namespace {
+const QColor background(12, 12, 14);
+const QColor minorColour(30, 30, 35);
+const QColor majorColour(45, 45, 52);
+const QColor centreColour(85, 85, 95);
+const QColor infoColour(160, 160, 170);
+const QColor leftColour(100, 240, 140);
+const QColor rightColour(240, 100, 255);
+} // namespace
+
+Oscilloscope::Oscilloscope(QWidget* parent) : QWidget(parent) {
+    setAutoFillBackground(true);
+    setMinimumHeight(250);
+    connect(&refreshTimer, &QTimer::timeout, this, &Oscilloscope::onRefresh);
+    setFps(30);
+    setWindowMs(100.0);
+    updateCapacity();
+}
+
+QSize Oscilloscope::sizeHint() const {
+    return QSize(1000, 400);
+}
+
+int Oscilloscope::sampleRate() const {
+    return OscilloscopeTraceMath::effectiveRate(format.sampleRate());
+}
+
+void Oscilloscope::updateCapacity() {
+    const int wanted = OscilloscopeTraceMath::ringCapacity(windowSamples, format.sampleRate());
+    QMutexLocker lock(&mutex);
+    if (wanted == ring.capacity())
+        return;
+    ring.resize(wanted);
+    hasFrame = false;
+    polylineValid = false;
+}
+
+void Oscilloscope::feedAudio(const QVector<float>& interleavedStereo, int frames) {
+    if (!active)
+        return;
+    if (ring.capacity() == 0)
+        updateCapacity();
+    if (frames <= 0 || interleavedStereo.size() < 2 * frames)
+        return;
+    QMutexLocker lock(&mutex);
+    ring.write(interleavedStereo, frames);
+    polylineValid = false;
+}
+
+void Oscilloscope::setFormat(const QAudioFormat& newFormat) {
+    {
+        QMutexLocker lock(&mutex);
+        ring.resize(0);
+        viewStart = 0;
+        viewCount = 0;
+        hasFrame = false;
+        polylineValid = false;
+    }
+    format = newFormat;
+    setWindowMs(windowMs);
+    updateCapacity();
+    if (active && !refreshTimer.isActive())
+        refreshTimer.start();
+    selectWindow();
+    update();
+}
+
+void Oscilloscope::reset() {
+    {
+        QMutexLocker lock(&mutex);
+        ring.clearIndexes();
+        hasFrame = false;
+        viewCount = 0;
+    }
+    polylineValid = false;
+    update();
+}
+
+void Oscilloscope::setChannelMode(int mode) {
+    if (mode == channelMode)
+        return;
+    channelMode = mode;
+    polylineValid = false;
+    update();
+}
+
+void Oscilloscope::setTraceMode(int mode) {
+    if (mode == traceMode)
+        return;
+    traceMode = mode;
+    polylineValid = false;
+    update();
+}
+
+void Oscilloscope::setWindowMs(double ms) {
+    windowMs = std::isfinite(ms) ? std::clamp(ms, 5.0, 5000.0) : 100.0;
+    const int previous = windowSamples;
+    windowSamples = OscilloscopeTraceMath::windowSamples(windowMs, format.sampleRate());
+    if (std::abs(windowSamples - previous) > 10) {
+        updateCapacity();
+        hasFrame = false;
+        polylineValid = false;
+    }
+}
+
+void Oscilloscope::setGain(double g) {
+    if (!std::isfinite(g))
+        return;
+    g = std::clamp(g, 0.01, 100.0);
+    if (std::fabs(g - gain) <= 1e-6)
+        return;
+    gain = g;
+    polylineValid = false;
+    update();
+}
+
+void Oscilloscope::setFps(int n) {
+    fps = std::clamp(n, 5, 60);
+    refreshTimer.setInterval(1000 / fps);
+    if (active && !refreshTimer.isActive())
+        refreshTimer.start();
+}
+
+void Oscilloscope::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (active)
+        return;
+    active = true;
+    setFps(fps);
+    setUpdatesEnabled(true);
+}
+
+void Oscilloscope::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!active)
+        return;
+    active = false;
+    refreshTimer.stop();
+    setUpdatesEnabled(false);
+}
+
+void Oscilloscope::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    polylineValid = false;
+}
+
+void Oscilloscope::onRefresh() {
+    selectWindow();
+    update();
+}
+
+void Oscilloscope::selectWindow() {
+    QMutexLocker lock(&mutex);
+    if (ring.available() < windowSamples || ring.capacity() == 0) {
+        hasFrame = false;
+        polylineValid = false;
+        return;
+    }
+    const int start = ring.startOfNewest(windowSamples);
+    if (hasFrame && start == viewStart && windowSamples == viewCount)
+        return;
+    viewStart = start;
+    viewCount = windowSamples;
+    hasFrame = true;
+    polylineValid = false;
+}
+
+QVector<float> Oscilloscope::windowValues(int trace) const {
+    // The window unrolled oldest first, in at most two runs of the ring.
+    QMutexLocker lock(&mutex);
+    QVector<float> values(viewCount);
+    const int capacity = ring.capacity();
+    int index = viewStart;
+    for (int j = 0; j < viewCount; ++j) {
+        values[j] = OscilloscopeTraceMath::signalValue(channelMode, trace, ring.left(index),
+                                                       ring.right(index));
+        if (++index == capacity)
+            index = 0;
+    }
+    return values;
+}
+
+float Oscilloscope::valueAt(int position, int trace) const {
+    const int index = (viewStart + position) % ring.capacity();
+    return OscilloscopeTraceMath::signalValue(channelMode, trace, ring.left(index),
+                                              ring.right(index));
+}
+
+QString Oscilloscope::infoText() const {
+    return QStringLiteral("SR: %1 kHz  \u2022  TW: %2 ms  \u2022  %3 ms/div")
+        .arg(ScopeNumberText::fixed(sampleRate() / 1000.0, 1), ScopeNumberText::fixed(windowMs, 1),
+             ScopeNumberText::fixed(windowMs / 10.0, 2));
+}
+
+QRect Oscilloscope::plotRect() const {
+    return rect().adjusted(10, 10, -10, -10);
+}
+
+void Oscilloscope::paintEvent(QPaintEvent*) {
+    // The frame is composed in an image of the widget's size: the envelope is
+    // written straight into its pixels, which is several times faster than
+    // one-pixel-wide rectangles through the painter.
+    const QRect plot = plotRect();
+    const QString info = infoText();
+    if (graticuleImage.size() != size() || graticuleKey != info) {
+        graticuleImage = QImage(size(), QImage::Format_RGB32);
+        QPainter layer(&graticuleImage);
+        layer.setFont(font());
+        layer.setRenderHint(QPainter::Antialiasing, false);
+        layer.fillRect(graticuleImage.rect(), background);
+        paintGraticule(layer, plot);
+        graticuleKey = info;
+    }
+    QPainter painter(this);
+    if (!hasFrame || ring.capacity() <= 0 || viewCount < 2 || plot.isEmpty()) {
+        painter.drawImage(0, 0, graticuleImage);
+        return;
+    }
+    frameImage = graticuleImage;
+    frameImage.detach();
+    const bool stereo = channelMode == OscilloscopeTraceMath::Stereo;
+    if (traceMode == Envelope || traceMode == Both) {
+        paintEnvelope(frameImage, plot, 0, leftColour);
+        if (stereo)
+            paintEnvelope(frameImage, plot, 1, rightColour);
+    }
+    if (traceMode == Line || traceMode == Both) {
+        if (!polylineValid)
+            rebuildPolylines(plot);
+        QPainter layer(&frameImage);
+        layer.setClipRect(plot);
+        layer.setRenderHint(QPainter::Antialiasing, true);
+        drawTrace(layer, polylineLeft, leftColour);
+        if (stereo)
+            drawTrace(layer, polylineRight, rightColour);
+    }
+    painter.drawImage(0, 0, frameImage);
+}
+
+void Oscilloscope::paintGraticule(QPainter& painter, const QRect& plot) const {
+    const int left = plot.left();
+    const int top = plot.top();
+    const int w = plot.width();
+    const int h = plot.height();
+    painter.setPen(QPen(minorColour, 1, Qt::DotLine));
+    for (int i = 1; i < 50; ++i) {
+        if (i % 5 != 0)
+            painter.drawLine(left + i * w / 50, top, left + i * w / 50, plot.bottom());
+    }
+    for (int i = 1; i < 40; ++i) {
+        if (i % 5 != 0)
+            painter.drawLine(left, top + i * h / 40, plot.right(), top + i * h / 40);
+    }
+    painter.setPen(QPen(majorColour, 1, Qt::DotLine));
+    for (int i = 1; i < 10; ++i)
+        painter.drawLine(left + i * w / 10, top, left + i * w / 10, plot.bottom());
+    for (int i = 1; i < 8; ++i)
+        painter.drawLine(left, top + i * h / 8, plot.right(), top + i * h / 8);
+    painter.setPen(QPen(centreColour, 1, Qt::SolidLine));
+    const int centreY = top + h / 2;
+    painter.drawLine(left, centreY, plot.right(), centreY);
+
+    QFont font = painter.font();
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(std::max(8.0, font.pointSizeF() - 1.0));
+    painter.save();
+    painter.setFont(font);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setPen(infoColour);
+    painter.drawText(plot.adjusted(8, 6, -8, -6), Qt::AlignLeft | Qt::AlignTop, infoText());
+    painter.restore();
+}
+
+void Oscilloscope::paintEnvelope(QImage& image, const QRect& plot, int trace,
+                                 const QColor& colour) const {
+    const QRect area = plot.intersected(image.rect());
+    if (area.isEmpty())
+        return;
+    const int columns = std::max(1, plot.width());
+    const float centreY = float(plot.top()) + float(plot.height()) * 0.5f;
+    const float height = float(plot.height());
+    const float g = float(gain);
+    const QRgb pixel = colour.rgb();
+    const int stride = image.bytesPerLine() / int(sizeof(QRgb));
+    QRgb* bits = reinterpret_cast<QRgb*>(image.bits());
+    const QVector<float> values = windowValues(trace);
+    const float* v = values.constData();
+    for (int i = 0; i < columns; ++i) {
+        const int x = plot.left() + i;
+        if (x < area.left() || x > area.right())
+            continue;
+        const auto [first, end] = OscilloscopeTraceMath::envelopeColumn(i, columns, viewCount);
+        const auto [lowest, highest] = std::minmax_element(v + first, v + end);
+        const float low = *lowest;
+        const float high = *highest;
+        // One vertical run per column from y(maximum) down to y(minimum),
+        // clipped to the plot.
+        const int yTop =
+            std::max(area.top(), int(OscilloscopeTraceMath::traceY(centreY, height, high, g)));
+        const int yBottom =
+            std::min(area.bottom(), int(OscilloscopeTraceMath::traceY(centreY, height, low, g)));
+        QRgb* p = bits + yTop * stride + x;
+        for (int y = yTop; y <= yBottom; ++y, p += stride)
+            *p = pixel;
+    }
+}
+
+void Oscilloscope::drawTrace(QPainter& painter, const QVector<QPointF>& points,
+                             const QColor& colour) {
+    // A wide antialiased polyline is stroked as one outline, and a noisy
+    // trace crosses itself thousands of times, which makes filling that
+    // outline very slow (seconds at full HD). Separate segments with flat
+    // caps cover the same pixels, joints aside, at a small fraction of it.
+    painter.setPen(QPen(colour, 2.0, Qt::SolidLine, Qt::FlatCap));
+    QVector<QLineF> segments;
+    segments.reserve(points.size());
+    for (int i = 0; i + 1 < points.size(); ++i)
+        segments.push_back(QLineF(points[i], points[i + 1]));
+    painter.drawLines(segments);
+}
+
+void Oscilloscope::rebuildPolylines(const QRect& plot) {
+    QMutexLocker lock(&mutex);
+    const int columns = std::max(2, plot.width());
+    const float height = float(std::max(2, plot.height()));
+    const float centreY = float(plot.top()) + float(plot.height()) * 0.5f;
+    const float g = float(gain);
+    const bool stereo = channelMode == OscilloscopeTraceMath::Stereo;
+    polylineLeft.resize(columns);
+    polylineRight.resize(stereo ? columns : 0);
+    for (int i = 0; i < columns; ++i) {
+        const int j = OscilloscopeTraceMath::lineSample(i, columns, viewCount);
+        const double x = plot.left() + i;
+        polylineLeft[i] =
+            QPointF(x, OscilloscopeTraceMath::traceY(centreY, height, valueAt(j, 0), g));
+        if (stereo)
+            polylineRight[i] =
+                QPointF(x, OscilloscopeTraceMath::traceY(centreY, height, valueAt(j, 1), g));
+    }
+    polylineValid = true;
+}
+
+} // namespace ondavox

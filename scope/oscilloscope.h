@@ -1,0 +1,100 @@
+#pragma once
+
+#include "scope/stereosamplering.h"
+
+#include <QAudioFormat>
+#include <QImage>
+#include <QMutex>
+#include <QPointF>
+#include <QTimer>
+#include <QVector>
+#include <QWidget>
+
+class QPainter;
+
+namespace ondavox {
+
+// Free-running oscilloscope of the captured mix: the newest 5 ms ... 5 s
+// window is drawn over a graticule as a per-column envelope of the sample
+// extrema, as a line, or both. Only collects and draws while shown.
+class Oscilloscope : public QWidget {
+    Q_OBJECT
+
+public:
+    enum TraceMode { Envelope = 0, Line = 1, Both = 2 };
+
+    explicit Oscilloscope(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+    void setFormat(const QAudioFormat& format);
+    void reset();
+    // 0 Stereo, 1 Left, 2 Right, 3 Mid, 4 Side.
+    void setChannelMode(int mode);
+    void setTraceMode(int mode);
+    // Bounded to 5 ... 5000 ms.
+    void setWindowMs(double ms);
+    // Display gain, bounded to 0.01 ... 100.
+    void setGain(double g);
+    // Refresh rate, bounded to 5 ... 60 per second.
+    void setFps(int n);
+
+    int capacity() const { return ring.capacity(); }
+    int windowSampleCount() const { return windowSamples; }
+    double windowLengthMs() const { return windowMs; }
+    double displayGain() const { return gain; }
+    int refreshRate() const { return fps; }
+    bool isRefreshing() const { return refreshTimer.isActive(); }
+    int refreshInterval() const { return refreshTimer.interval(); }
+    bool isActive() const { return active; }
+    bool hasWindow() const { return hasFrame; }
+    int windowStart() const { return viewStart; }
+    int windowLength() const { return viewCount; }
+    QString infoText() const;
+
+public slots:
+    void feedAudio(const QVector<float>& interleavedStereo, int frames);
+
+private slots:
+    void onRefresh();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    int sampleRate() const;
+    void updateCapacity();
+    void selectWindow();
+    float valueAt(int position, int trace) const;
+    QVector<float> windowValues(int trace) const;
+    QRect plotRect() const;
+    void paintGraticule(QPainter& painter, const QRect& plot) const;
+    void paintEnvelope(QImage& image, const QRect& plot, int trace, const QColor& colour) const;
+    void rebuildPolylines(const QRect& plot);
+    static void drawTrace(QPainter& painter, const QVector<QPointF>& points, const QColor& colour);
+
+    StereoSampleRing ring;
+    mutable QMutex mutex;
+    QAudioFormat format;
+    int viewStart = 0;
+    int viewCount = 0;
+    bool hasFrame = false;
+    int channelMode = 0;
+    int traceMode = 0;
+    double windowMs = 100.0;
+    int windowSamples = 4800;
+    double gain = 1.0;
+    QTimer refreshTimer;
+    int fps = 30;
+    QVector<QPointF> polylineLeft;
+    QVector<QPointF> polylineRight;
+    bool polylineValid = false;
+    bool active = false;
+    QImage graticuleImage; // background, graticule and info line
+    QString graticuleKey;  // the info line the graticule image was drawn with
+    QImage frameImage;     // graticule plus traces, reused between paints
+};
+
+} // namespace ondavox

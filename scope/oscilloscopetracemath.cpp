@@ -1,0 +1,53 @@
+#include "scope/oscilloscopetracemath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ondavox {
+
+int OscilloscopeTraceMath::windowSamples(double windowMs, int sampleRate) {
+    return std::max(128, int(windowMs / 1000.0 * effectiveRate(sampleRate) + 0.5));
+}
+
+int OscilloscopeTraceMath::ringCapacity(int windowSamples, int sampleRate) {
+    const int rate = effectiveRate(sampleRate);
+    const int wanted = std::max(4 * windowSamples, int(2.0 * rate));
+    if (wanted < 4096)
+        return 4096;
+    return std::min(wanted, int(10.0 * rate));
+}
+
+float OscilloscopeTraceMath::signalValue(int channelMode, int trace, float left, float right) {
+    switch (channelMode) {
+    case Stereo:
+        return trace == 0 ? left : right;
+    case Right:
+        return right;
+    case Mid:
+        return (left + right) * 0.5f;
+    case Side:
+        return (left - right) * 0.5f;
+    default:
+        return left;
+    }
+}
+
+float OscilloscopeTraceMath::traceY(float centreY, float plotHeight, float value, float gain) {
+    const float clipped = std::clamp(value * gain, float(-clipLevel), float(clipLevel));
+    return centreY - (plotHeight * 0.5f - 1.0f) * clipped;
+}
+
+std::pair<int, int> OscilloscopeTraceMath::envelopeColumn(int column, int columns, int count) {
+    const long long n = count;
+    const long long w = std::max(1, columns);
+    const int first = int(column * n / w);
+    const int end = std::min(count, std::max(int((column + 1) * n / w), first + 1));
+    return {first, end};
+}
+
+int OscilloscopeTraceMath::lineSample(int column, int columns, int count) {
+    const double position = double(column) * (count - 1) / std::max(1, columns - 1);
+    return std::clamp(int(std::lround(position)), 0, std::max(0, count - 1));
+}
+
+} // namespace ondavox

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <complex>
+#include <QVector>
+
+namespace ondavox {
+
+// In-place iterative radix-2 decimation-in-time FFT of a power-of-two length.
+// The permutation table is built once per size; twiddle factors come from a
+// recurrence per stage, so no table of them is kept. Unnormalised forward
+// transform: out[k] = sum x[n] e^(-2 pi i k n / N).
+class Radix2Fft {
+public:
+    using Complex = std::complex<double>;
+
+    explicit Radix2Fft(int size = 2);
+    // size must be a power of two, at least 2.
+    void setSize(int size);
+    int size() const { return n; }
+    const QVector<int>& bitReversal() const { return table; }
+
+    // Transforms in[0 .. size-1] into out[0 .. size-1]; in and out must not overlap.
+    void transform(const Complex* in, Complex* out) const;
+
+    // Bit-reversal permutation of 0 .. size-1, built with a reversed counter.
+    static QVector<int> bitReversalTable(int size);
+    static bool isPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
+
+private:
+    int n = 0;
+    QVector<int> table;
+};
+
+} // namespace ondavox

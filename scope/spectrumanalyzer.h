@@ -1,0 +1,81 @@
+#pragma once
+
+#include "scope/spectrumanalysis.h"
+
+#include <QPoint>
+#include <QTimer>
+#include <QWidget>
+
+class QAudioFormat;
+class QPainter;
+
+namespace ondavox {
+
+class FrequencyAxis;
+
+// Spectrum curve with peak envelope and a scrolling waterfall of one derived
+// channel of the captured mix. Analysis runs as blocks arrive; painting is
+// paced by a 33 ms timer and happens only when something changed.
+class SpectrumAnalyzer : public QWidget {
+public:
+    explicit SpectrumAnalyzer(QWidget* parent = nullptr);
+    ~SpectrumAnalyzer() override;
+    QSize sizeHint() const override;
+
+    void feedAudio(const QVector<float>& interleavedStereo, int frames);
+    void setFormat(const QAudioFormat& format);
+    void reset();
+
+    void setFftSize(int requested);
+    void setChannel(int channel);
+    void setLogScale(bool logarithmic);
+    void setDbRange(double floorDb, double ceilingDb);
+    void setPalette(int palette);
+    void setPeakHold(bool on);
+    void setSmoothing(double factor);
+    void setHistoryRows(int rows);
+    // 0 spectrum + waterfall, 1 spectrum only, 2 waterfall only.
+    void setDisplayMode(int mode);
+
+    const SpectrumAnalysis& analysis() const { return engine; }
+    bool logScale() const { return logAxis; }
+    int displayMode() const { return mode; }
+    QString spectrumTitle() const;
+    QString waterfallTitle() const;
+    // Frequency and level under the mouse, or empty when it is not over the
+    // spectrum plot.
+    QString hoverReadout() const;
+    // Plot areas of the two sections at the current size; empty when hidden.
+    QRect spectrumPlotRect() const;
+    QRect waterfallPlotRect() const;
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRect spectrumSection() const;
+    QRect waterfallSection() const;
+    static QRect plotRectOf(const QRect& section);
+    FrequencyAxis axisFor(const QRect& plot) const;
+    int levelY(const QRect& plot, double db) const;
+    void paintSpectrum(QPainter& painter, const QRect& section);
+    void paintWaterfall(QPainter& painter, const QRect& section);
+    void paintCurve(QPainter& painter, const QRect& plot, const QVector<double>& levels) const;
+    void paintFrequencyGrid(QPainter& painter, const QRect& plot) const;
+    void paintTitle(QPainter& painter, const QRect& section, const QString& title) const;
+    void markChanged();
+    void onRefresh();
+
+    SpectrumAnalysis engine;
+    bool logAxis = true;
+    bool hovering = false;
+    int mode = 0;
+    QPoint hoverPos;
+    QTimer refreshTimer;
+    bool dirty = true;
+    QImage waterfallColumns; // reused between paints
+};
+
+} // namespace ondavox

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "scope/stereolevelballistics.h"
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+namespace ondavox {
+
+// Horizontal left/right meter of RMS level, sample peak and peak hold on a
+// 60 dB scale. It has no timer: the owner feeds every block and ticks it.
+class StereoLevelMeter : public QWidget {
+public:
+    explicit StereoLevelMeter(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+    void addBlock(const QVector<float>& interleavedStereo, int frames);
+    // Advances by the time since the previous tick.
+    void tick();
+    // Advances by the given seconds; tick() without the clock.
+    void advance(double seconds);
+    void reset();
+
+    const StereoLevelBallistics& levels() const { return ballistics; }
+    // "RMS/peak" text of channel 0 (left) or 1 (right).
+    QString readoutText(int channel) const;
+
+    // Bar geometry for a widget width: the bar runs from barLeft to barEnd.
+    static constexpr int barLeft = 25;
+    static int barEndForWidth(int width);
+    // Pixel column of a level on a bar of the given width, halves rounded up.
+    static int levelX(double db, int barWidth);
+    // The dB values labelled on the scale of a bar of the given width.
+    static QVector<int> scaleLabels(int barWidth);
+    static QString levelText(double db);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void paintChannel(class QPainter& painter, int channel, int barEnd) const;
+
+    StereoLevelBallistics ballistics;
+    QElapsedTimer tickClock;
+};
+
+} // namespace ondavox

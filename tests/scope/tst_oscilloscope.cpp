@@ -1,0 +1,391 @@
+// The oscilloscope: ring capacity, window selection, the derived inputs, the
+// envelope columns, the clip, the info line, show/hide activity, and the
+// trace pixels of known signals.
+
+#include "scope/oscilloscope.h"
+#include "scope/oscilloscopetracemath.h"
+#include "tests/support/testenvironment.h"
+
+#include <cmath>
+#include <limits>
+#include <QApplication>
+#include <QAudioFormat>
+#include <QImage>
+
+using namespace ondavox;
+using Math = OscilloscopeTraceMath;
+
+namespace {
+
+const QColor green(100, 240, 140);
+const QColor magenta(240, 100, 255);
+
+QAudioFormat formatAt(int rate) {
+    QAudioFormat format;
+    format.setSampleRate(rate);
+    format.setChannelCount(2);
+    return format;
+}
+
+QVector<float> constantStereo(int frames, float left, float right) {
+    QVector<float> block(2 * frames);
+    for (int i = 0; i < frames; ++i) {
+        block[2 * i] = left;
+        block[2 * i + 1] = right;
+    }
+    return block;
+}
+
+void refresh(Oscilloscope& scope) {
+    QMetaObject::invokeMethod(&scope, "onRefresh");
+}
+
+QImage painted(Oscilloscope& scope) {
+    QImage image(scope.size(), QImage::Format_RGB32);
+    scope.render(&image);
+    return image;
+}
+
+int countColour(const QImage& image, const QColor& colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += QColor(image.pixel(x, y)) == colour;
+    return count;
+}
+
+// A shown 1000 x 400 scope (plot 980 x 380 at (10, 10), centre row 200).
+struct ShownScope {
+    ShownScope() {
+        scope.resize(1000, 400);
+        scope.show();
+    }
+    Oscilloscope scope;
+};
+
+} // namespace
+
+class TestOscilloscope : public QObject {
+    Q_OBJECT
+
+private slots:
+    void capacityRule_data();
+    void capacityRule();
+    void windowSamples_data();
+    void windowSamples();
+    void nothingDrawnBeforeAWholeWindow();
+    void windowEndsAtTheNewestFrame();
+    void resetNeedsAWholeNewWindow();
+    void derivedInputs_data();
+    void derivedInputs();
+    void envelopeColumnsCoverEverySample_data();
+    void envelopeColumnsCoverEverySample();
+    void clipAtGainTen();
+    void sineTraceAtExpectedRows_data();
+    void sineTraceAtExpectedRows();
+    void stereoDrawsBothColours();
+    void nonFiniteSamplesDrawAsZero();
+    void infoLine();
+    void setterClamps();
+    void showAndHideControlActivity();
+};
+
+void TestOscilloscope::capacityRule_data() {
+    QTest::addColumn<int>("windowSamples");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("capacity");
+    QTest::addRow("100 ms at 48k") << 4800 << 48000 << 96000;
+    QTest::addRow("500 ms at 48k") << 24000 << 48000 << 96000;
+    QTest::addRow("1 s at 48k") << 48000 << 48000 << 192000;
+    QTest::addRow("5 s at 48k: ten seconds at most") << 240000 << 48000 << 480000;
+    QTest::addRow("low rate: at least 4096") << 128 << 1000 << 4096;
+    QTest::addRow("5 ms at 8k") << 128 << 8000 << 16000;
+    QTest::addRow("no rate") << 4800 << 0 << 96000;
+}
+
+void TestOscilloscope::capacityRule() {
+    QFETCH(int, windowSamples);
+    QFETCH(int, rate);
+    QFETCH(int, capacity);
+    QCOMPARE(Math::ringCapacity(windowSamples, rate), capacity);
+}
+
+void TestOscilloscope::windowSamples_data() {
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<double>("ms");
+    QTest::addColumn<int>("samples");
+    QTest::addColumn<int>("capacity");
+    QTest::addRow("5 ms at 48k") << 48000 << 5.0 << 240 << 96000;
+    QTest::addRow("5 ms at 8k: the minimum") << 8000 << 5.0 << 128 << 16000;
+    QTest::addRow("100 ms at 44.1k") << 44100 << 100.0 << 4410 << 88200;
+    QTest::addRow("500 ms at 48k") << 48000 << 500.0 << 24000 << 96000;
+    QTest::addRow("below range") << 48000 << 1.0 << 240 << 96000;
+}
+
+void TestOscilloscope::windowSamples() {
+    QFETCH(int, rate);
+    QFETCH(double, ms);
+    QFETCH(int, samples);
+    QFETCH(int, capacity);
+    Oscilloscope scope;
+    scope.setFormat(formatAt(rate));
+    scope.setWindowMs(ms);
+    QCOMPARE(scope.windowSampleCount(), samples);
+    QCOMPARE(scope.capacity(), capacity);
+}
+
+void TestOscilloscope::nothingDrawnBeforeAWholeWindow() {
+    ShownScope s;
+    Oscilloscope& scope = s.scope;
+    scope.setFormat(formatAt(48000));
+    QCOMPARE(scope.windowSampleCount(), 4800);
+    scope.feedAudio(constantStereo(4799, 0.5f, -0.5f), 4799);
+    refresh(scope);
+    QVERIFY(!scope.hasWindow());
+    QCOMPARE(countColour(painted(scope), green), 0);
+    scope.feedAudio(constantStereo(1, 0.5f, -0.5f), 1);
+    refresh(scope);
+    QVERIFY(scope.hasWindow());
+    QVERIFY(countColour(painted(scope), green) > 900);
+}
+
+void TestOscilloscope::windowEndsAtTheNewestFrame() {
+    ShownScope s;
+    Oscilloscope& scope = s.scope;
+    scope.setFormat(formatAt(48000));
+    scope.feedAudio(constantStereo(6000, 0.0f, 0.0f), 6000);
+    refresh(scope);
+    QCOMPARE(scope.windowStart(), 6000 - 4800);
+    QCOMPARE(scope.windowLength(), 4800);
+    // Across the end of the ring the window wraps.
+    scope.feedAudio(constantStereo(91000, 0.0f, 0.0f), 91000);
+    refresh(scope);
+    QCOMPARE(scope.windowStart(), (97000 - 4800) % 96000);
+    // Blocks shorter than their frame count are dropped whole.
+    scope.feedAudio(constantStereo(10, 0.0f, 0.0f), 11);
+    scope.feedAudio(constantStereo(10, 0.0f, 0.0f), 0);
+    refresh(scope);
+    QCOMPARE(scope.windowStart(), (97000 - 4800) % 96000);
+}
+
+void TestOscilloscope::resetNeedsAWholeNewWindow() {
+    ShownScope s;
+    Oscilloscope& scope = s.scope;
+    scope.feedAudio(constantStereo(96000 * 2, 0.5f, 0.5f), 96000 * 2);
+    refresh(scope);
+    QVERIFY(scope.hasWindow());
+    scope.reset();
+    QVERIFY(!scope.hasWindow());
+    scope.feedAudio(constantStereo(4000, 0.5f, 0.5f), 4000);
+    refresh(scope);
+    QVERIFY(!scope.hasWindow());
+    QCOMPARE(countColour(painted(scope), green), 0);
+    scope.feedAudio(constantStereo(800, 0.5f, 0.5f), 800);
+    refresh(scope);
+    QVERIFY(scope.hasWindow());
+    QCOMPARE(scope.windowStart(), 0);
+}
+
+void TestOscilloscope::derivedInputs_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<float>("expected");
+    QTest::addRow("left") << int(Math::Left) << 1.0f;
+    QTest::addRow("right") << int(Math::Right) << -1.0f;
+    QTest::addRow("mid") << int(Math::Mid) << 0.0f;
+    QTest::addRow("side") << int(Math::Side) << 1.0f;
+}
+
+void TestOscilloscope::derivedInputs() {
+    QFETCH(int, mode);
+    QFETCH(float, expected);
+    QCOMPARE(Math::signalValue(mode, 0, 1.0f, -1.0f), expected);
+    // Drawn: L = 0.5, R = -0.5 as a constant; green row at y(expected / 2).
+    ShownScope s;
+    Oscilloscope& scope = s.scope;
+    scope.setChannelMode(mode);
+    scope.feedAudio(constantStereo(4800, 0.5f, -0.5f), 4800);
+    refresh(scope);
+    const QImage image = painted(scope);
+    const int row = int(Math::traceY(200.0f, 380.0f, expected * 0.5f, 1.0f));
+    for (int x : {20, 500, 980})
+        QCOMPARE(QColor(image.pixel(x, row)), green);
+    QCOMPARE(countColour(image, magenta), 0);
+}
+
+void TestOscilloscope::envelopeColumnsCoverEverySample_data() {
+    QTest::addColumn<int>("samples");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("fewest");
+    QTest::addColumn<int>("most");
+    QTest::addRow("500 ms on 900 px") << 24000 << 900 << 26 << 27;
+    QTest::addRow("10 ms on 900 px") << 480 << 900 << 1 << 1;
+    QTest::addRow("equal") << 980 << 980 << 1 << 1;
+}
+
+void TestOscilloscope::envelopeColumnsCoverEverySample() {
+    QFETCH(int, samples);
+    QFETCH(int, columns);
+    QFETCH(int, fewest);
+    QFETCH(int, most);
+    int covered = 0; // every sample up to here lies in some column
+    for (int i = 0; i < columns; ++i) {
+        const auto [first, end] = Math::envelopeColumn(i, columns, samples);
+        QVERIFY(first <= covered);
+        QVERIFY(end - first >= fewest && end - first <= most);
+        QVERIFY(end <= samples);
+        covered = std::max(covered, end);
+    }
+    QCOMPARE(covered, samples);
+}
+
+void TestOscilloscope::clipAtGainTen() {
+    QCOMPARE(Math::traceY(200.0f, 380.0f, 1.0f, 1.0f), 11.0f); // one pixel inside
+    QCOMPARE(Math::traceY(200.0f, 380.0f, 1.0f, 10.0f), 200.0f - 189.0f * 1.2f);
+    QCOMPARE(Math::traceY(200.0f, 380.0f, -1.0f, 10.0f), 200.0f + 189.0f * 1.2f);
+    ShownScope s;
+    Oscilloscope& scope = s.scope;
+    scope.setGain(10.0);
+    scope.setChannelMode(Math::Left);
+    QVector<float> block(2 * 4800);
+    for (int i = 0; i < 4800; ++i)
+        block[2 * i] = float(std::sin(2 * M_PI * 1000 * i / 48000.0));
+    scope.feedAudio(block, 4800);
+    refresh(scope);
+    const QImage image = painted(scope);
+    int topEdge = 0, bottomEdge = 0;
+    for (int x = 10; x < 990; ++x) {
+        topEdge += QColor(image.pixel(x, 10)) == green;
+        bottomEdge += QColor(image.pixel(x, 389)) == green;
+        QVERIFY(QColor(image.pixel(x, 9)) != green);
+        QVERIFY(QColor(image.pixel(x, 390)) != green);
+    }
+    QVERIFY(topEdge > 100);
+    QVERIFY(bottomEdge > 100);
+}
+
+void TestOscilloscope::sineTraceAtExpectedRows_data() {
+    QTest::addColumn<int>("traceMode");
+    QTest::addRow("envelope") << int(Oscilloscope::Envelope);
+    QTest::addRow("line") << int(Oscilloscope::Line);
+    QTest::addRow("both") << int(Oscilloscope::Both);
+}
+
+void TestOscilloscope::sineTraceAtExpectedRows() {
+    QFETCH(int, traceMode);
+    ShownScope s;
+    Oscilloscope& scope = s.scope;
+    scope.setChannelMode(Math::Left);
+    scope.setTraceMode(traceMode);
+    // 100 Hz at half scale: ten periods in the 100 ms window, crests at
+    // samples 120 + 480 k, troughs at 360 + 480 k.
+    QVector<float> block(2 * 4800);
+    for (int i = 0; i < 4800; ++i)
+        block[2 * i] = float(0.5 * std::sin(2 * M_PI * 100 * i / 48000.0));
+    scope.feedAudio(block, 4800);
+    refresh(scope);
+    const QImage image = painted(scope);
+    // The line is antialiased: mostly green is enough.
+    const auto greenNear = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            const QRgb p = image.pixel(x, y + dy);
+            if (qGreen(p) > 150 && qRed(p) < 130 && qBlue(p) < 170)
+                return true;
+        }
+        return false;
+    };
+    const int crestRow = int(Math::traceY(200.0f, 380.0f, 0.5f, 1.0f));   // 105
+    const int troughRow = int(Math::traceY(200.0f, 380.0f, -0.5f, 1.0f)); // 294
+    for (int k = 0; k < 10; ++k) {
+        const int crestX = 10 + (120 + 480 * k) * 980 / 4800;
+        const int troughX = 10 + (360 + 480 * k) * 980 / 4800;
+        QVERIFY2(greenNear(crestX, crestRow), qPrintable(QString::number(k)));
+        QVERIFY2(greenNear(troughX, troughRow), qPrintable(QString::number(k)));
+        QVERIFY(!greenNear(crestX, troughRow));
+        QVERIFY(!greenNear(crestX, 60));
+    }
+}
+
+void TestOscilloscope::stereoDrawsBothColours() {
+    ShownScope s;
+    Oscilloscope& scope = s.scope;
+    scope.feedAudio(constantStereo(4800, 0.5f, -0.5f), 4800);
+    refresh(scope);
+    const QImage image = painted(scope);
+    QCOMPARE(QColor(image.pixel(400, 105)), green);
+    QCOMPARE(QColor(image.pixel(400, 294)), magenta);
+}
+
+void TestOscilloscope::nonFiniteSamplesDrawAsZero() {
+    ShownScope s;
+    Oscilloscope& scope = s.scope;
+    scope.setChannelMode(Math::Mid);
+    scope.setTraceMode(Oscilloscope::Both);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    scope.feedAudio(constantStereo(4800, nan, std::numeric_limits<float>::infinity()), 4800);
+    refresh(scope);
+    const QImage image = painted(scope);
+    QCOMPARE(QColor(image.pixel(500, 200)), green);
+}
+
+void TestOscilloscope::infoLine() {
+    Oscilloscope scope;
+    QCOMPARE(scope.infoText(), QString::fromUtf8("SR: 48.0 kHz  •  TW: 100.0 ms  •  10.00 ms/div"));
+    scope.setFormat(formatAt(44100));
+    scope.setWindowMs(25);
+    QCOMPARE(scope.infoText(), QString::fromUtf8("SR: 44.1 kHz  •  TW: 25.0 ms  •  2.50 ms/div"));
+    // The info text is painted in the top left of the plot.
+    scope.resize(1000, 400);
+    const QImage image = painted(scope);
+    bool text = false;
+    for (int x = 18; x < 120; ++x)
+        for (int y = 16; y < 30; ++y)
+            text = text || qRed(image.pixel(x, y)) > 100;
+    QVERIFY(text);
+}
+
+void TestOscilloscope::setterClamps() {
+    Oscilloscope scope;
+    scope.setWindowMs(1);
+    QCOMPARE(scope.windowLengthMs(), 5.0);
+    scope.setWindowMs(1e6);
+    QCOMPARE(scope.windowLengthMs(), 5000.0);
+    QCOMPARE(scope.windowSampleCount(), 240000);
+    QCOMPARE(scope.capacity(), 480000);
+    scope.setGain(0);
+    QCOMPARE(scope.displayGain(), 0.01);
+    scope.setGain(1000);
+    QCOMPARE(scope.displayGain(), 100.0);
+    scope.setFps(1);
+    QCOMPARE(scope.refreshRate(), 5);
+    QCOMPARE(scope.refreshInterval(), 200);
+    scope.setFps(100);
+    QCOMPARE(scope.refreshRate(), 60);
+    QCOMPARE(scope.refreshInterval(), 16);
+    QVERIFY(!scope.isRefreshing()); // not shown
+}
+
+void TestOscilloscope::showAndHideControlActivity() {
+    Oscilloscope scope;
+    scope.resize(600, 300);
+    scope.feedAudio(constantStereo(9600, 0.5f, 0.5f), 9600); // hidden: ignored
+    QVERIFY(!scope.isActive());
+    scope.setFps(20);
+    scope.show();
+    QVERIFY(scope.isActive());
+    QVERIFY(scope.isRefreshing());
+    QCOMPARE(scope.refreshInterval(), 50);
+    refresh(scope);
+    QVERIFY(!scope.hasWindow());
+    scope.feedAudio(constantStereo(4800, 0.5f, 0.5f), 4800);
+    // The refresh timer selects the window by itself.
+    QTRY_VERIFY(scope.hasWindow());
+    scope.hide();
+    QVERIFY(!scope.isActive());
+    QVERIFY(!scope.isRefreshing());
+    scope.show();
+    QVERIFY(scope.isRefreshing());
+    QCOMPARE(scope.refreshInterval(), 50);
+}
+
+ONDAVOX_TEST_MAIN(TestOscilloscope)
+#include "tst_oscilloscope.moc"
