@@ -1,8 +1,169 @@
-// Playlists and the queue session: MainWindow operations.
+// Playlists and the queue session: MainWindow operations. The file formats
+// live in playlistfile and queuesession; this file holds the dialogs, the
+// confirmations and the messages around them.
+#include "playlist/playlistfile.h"
+#include "playlist/queuesession.h"
+#include "ui/elidinglabel.h"
 #include "ui/mainwindow.h"
 
-void MainWindow::connectPlaylists() {}
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QStatusBar>
 
-void MainWindow::restoreQueueSession() {}
+namespace {
 
-void MainWindow::saveQueueSession() {}
+QString lastPlaylistFolder() {
+    return QSettings().value(QStringLiteral("playlist/lastFolder"), QDir::homePath()).toString();
+}
+
+void rememberPlaylistFolder(const QString& folder) {
+    QSettings().setValue(QStringLiteral("playlist/lastFolder"), folder);
+}
+
+} // namespace
+
+void MainWindow::connectPlaylists() {
+    connect(loadPlaylistAction, &QAction::triggered, this, [this] { loadPlaylist(false); });
+    connect(appendPlaylistAction, &QAction::triggered, this, [this] { loadPlaylist(true); });
+    connect(savePlaylistAction, &QAction::triggered, this, [this] { savePlaylist(); });
+}
+
+void MainWindow::loadPlaylist(bool append) {
+    const QString name = QFileDialog::getOpenFileName(
+        this, tr("Open playlist"), lastPlaylistFolder(), tr("Playlists (*.m3u8 *.m3u)"));
+    if (name.isEmpty())
+        return;
+    const PlaylistFileLoad load = loadPlaylistFile(name);
+    switch (load.status) {
+    case PlaylistFileLoad::Status::Ok:
+        break;
+    case PlaylistFileLoad::Status::CannotOpen:
+        QMessageBox::warning(this, tr("Open playlist failed"),
+                             tr("Cannot read playlist or it exceeds 32 MiB."));
+        return;
+    case PlaylistFileLoad::Status::ReadError:
+        QMessageBox::warning(this, tr("Open playlist failed"), load.errorString);
+        return;
+    case PlaylistFileLoad::Status::InvalidUtf8:
+        QMessageBox::warning(this, tr("Open playlist failed"),
+                             tr("The M3U8 file is not valid UTF-8."));
+        return;
+    }
+    if (load.paths.isEmpty()) {
+        QMessageBox::information(
+            this, tr("Open playlist"),
+            tr("No supported MP3 or WAV entries. The existing queue was not changed."));
+        return;
+    }
+    if (!append) {
+        if (queueList->count() > 0 &&
+            QMessageBox::question(this, tr("Replace queue"),
+                                  tr("Replace the current queue and stop playback?"),
+                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            return;
+        stopPlayback(true);
+        const QSignalBlocker blocker(queueList);
+        queueList->clear();
+    }
+    const int before = queueList->count();
+    appendToQueue(load.paths);
+    rememberPlaylistFolder(load.folder);
+    const int added = queueList->count() - before;
+    statusBar()->showMessage(tr("Playlist: %1 tracks added, %2 ignored or already queued.")
+                                 .arg(added)
+                                 .arg(load.paths.size() - added + load.ignored),
+                             7000);
+}
+
+void MainWindow::savePlaylist() {
+    if (queueList->count() == 0)
+        return;
+    const QString chosen = QFileDialog::getSaveFileName(
+        this, tr("Save playlist"),
+        QDir(lastPlaylistFolder()).filePath(QStringLiteral("Ondavox.m3u8")),
+        tr("UTF-8 playlists (*.m3u8)"));
+    if (chosen.isEmpty())
+        return;
+    bool appended = false;
+    const QString name = playlistSaveName(chosen, &appended);
+    // The file dialog asked already unless the suffix was added here.
+    if (appended && QFileInfo::exists(name) &&
+        QMessageBox::question(this, tr("Save playlist"),
+                              tr("Overwrite %1?").arg(QDir::toNativeSeparators(name)),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    const PlaylistFileSave save = savePlaylistFile(name, queuePaths());
+    switch (save.status) {
+    case PlaylistFileSave::Status::Saved:
+        rememberPlaylistFolder(save.folder);
+        statusBar()->showMessage(tr("Playlist saved: %1 tracks").arg(queueList->count()), 5000);
+        break;
+    case PlaylistFileSave::Status::TooLarge:
+        QMessageBox::warning(this, tr("Save playlist failed"), tr("Playlist exceeds 32 MiB."));
+        break;
+    case PlaylistFileSave::Status::WriteFailed:
+        QMessageBox::warning(this, tr("Save playlist failed"), save.errorString);
+        break;
+    }
+}
+
+void MainWindow::saveQueueSession() {
+    if (!restoreQueueBox->isChecked())
+        return;
+    const QueueSessionSave save =
+        saveQueueSessionFile(queueSessionPath(), queuePaths(), currentTrackPath);
+    QString error;
+    switch (save.status) {
+    case QueueSessionSave::Status::Saved:
+        return;
+    case QueueSessionSave::Status::NoFolder:
+        error = tr("Cannot create the local application data folder.");
+        break;
+    case QueueSessionSave::Status::TooLarge:
+        error = tr("Queue session exceeds 32 MiB.");
+        break;
+    case QueueSessionSave::Status::WriteFailed:
+        error = save.errorString;
+        break;
+    }
+    QMessageBox::warning(this, tr("Queue session not saved"), error);
+}
+
+void MainWindow::restoreQueueSession() {
+    const QueueSessionLoad load = loadQueueSessionFile(queueSessionPath());
+    switch (load.status) {
+    case QueueSessionLoad::Status::Ok:
+        break;
+    case QueueSessionLoad::Status::NoFile:
+        return;
+    case QueueSessionLoad::Status::CannotOpen:
+        statusBar()->showMessage(tr("Cannot restore the saved queue session."), 7000);
+        return;
+    case QueueSessionLoad::Status::ReadError:
+        statusBar()->showMessage(tr("Cannot read the saved queue session."), 7000);
+        return;
+    case QueueSessionLoad::Status::Invalid:
+        statusBar()->showMessage(tr("Invalid queue session; ignored."), 7000);
+        return;
+    }
+    appendToQueue(load.session.tracks);
+    const QString& current = load.session.current;
+    const int row = queueIndexOf(current);
+    if (row >= 0) {
+        queueList->setCurrentRow(row);
+        markCurrentTrack(current);
+        playerStatus->setTexts(
+            tr("Restored: %1 - press Play to start").arg(QFileInfo(current).fileName()), QString());
+        showTrackInfo(QFileInfo(current));
+        setAlbumTrack(current);
+    }
+    statusBar()->showMessage(
+        tr("Restored queue: %1 tracks. Playback is stopped.").arg(queueList->count()), 7000);
+}

@@ -214,6 +214,8 @@ private:
     void connectPlaylists();
     void restoreQueueSession();
     void saveQueueSession();
+    void loadPlaylist(bool append);
+    void savePlaylist();
 
     QCheckBox* restoreQueueBox = nullptr;
     // ---- end of playlists and session ----
