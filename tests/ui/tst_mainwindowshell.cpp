@@ -1,3 +1,4 @@
+#include "playlist/queuesession.h"
 #include "tests/support/testenvironment.h"
 #include "ui/mainwindow.h"
 #include "ui/tintedicon.h"
@@ -28,7 +29,11 @@ class MainWindowShellTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { QSettings().clear(); }
+    void init() {
+        // Each case starts like a first run: no settings, no saved queue.
+        QSettings().clear();
+        QFile::remove(queueSessionPath());
+    }
 
     void firstStartUsesTheDefaultLayout() {
         MainWindow window;
