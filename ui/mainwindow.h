@@ -218,6 +218,7 @@ private:
     void savePlaylist();
 
     QCheckBox* restoreQueueBox = nullptr;
+    friend class PlaylistTestAccess; // tests and the benchmark drive these directly
     // ---- end of playlists and session ----
 
     // ---- Visualization header: AUTO and full screen (ui/mainwindow_header.cpp) ----
