@@ -1,18 +1,22 @@
 // Times reading and writing a 100,000-entry playlist and queue session, in
-// memory and through the file helpers. Targets: a playlist parses in under 1 s
-// and is written in under 300 ms.
+// memory, through the file helpers, and through the main window's own load and
+// save (file dialog answered programmatically). Targets: a playlist loads into
+// an empty queue in under 1 s and is saved in under 300 ms.
 
 #include "playlist/boundedfile.h"
 #include "playlist/playlistreader.h"
 #include "playlist/playlistwriter.h"
 #include "playlist/queuesession.h"
+#include "tests/playlist/dialogscript.h"
+#include "tests/playlist/playlisttestaccess.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <vector>
 
@@ -36,10 +40,14 @@ QStringList collection(const QString& root) {
     return paths;
 }
 
-// Runs the work several times and prints the median and best times in ms.
-void measure(const char* label, double targetMs, const std::function<void()>& work) {
+// Runs the work several times and prints the median and best times in ms;
+// prepare runs before each timed run, untimed.
+void measure(const char* label, double targetMs, const std::function<void()>& work,
+             const std::function<void()>& prepare = {}) {
     std::vector<double> times;
     for (int i = 0; i < repeats; ++i) {
+        if (prepare)
+            prepare();
         QElapsedTimer timer;
         timer.start();
         work();
@@ -55,8 +63,65 @@ void measure(const char* label, double targetMs, const std::function<void()>& wo
 
 } // namespace
 
+// The window reads and writes settings and the queue session: keep them away
+// from the user's own, as the tests do.
+void isolateUserData(const QTemporaryDir& home) {
+    const QByteArray root = QFile::encodeName(home.path());
+    qputenv("HOME", root);
+    qputenv("XDG_CONFIG_HOME", root + "/.config");
+    qputenv("XDG_DATA_HOME", root + "/.local/share");
+    qputenv("XDG_CACHE_HOME", root + "/.cache");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Loads and saves through MainWindow::loadPlaylist and savePlaylist, each run
+// in a fresh window so every load goes into an empty queue.
+int measureWindow(const QString& playlistPath, const QStringList& tracks) {
+    std::unique_ptr<MainWindow> window;
+    DialogScript script;
+    measure(
+        "window: file dialog alone (cancelled)", 0,
+        [&] {
+            script.cancelFile();
+            PlaylistTestAccess(*window).loadPlaylist(false);
+        },
+        [&] { window = std::make_unique<MainWindow>(); });
+    measure(
+        "window: load playlist into empty queue", 1000,
+        [&] {
+            script.chooseFile(playlistPath);
+            PlaylistTestAccess(*window).loadPlaylist(false);
+        },
+        [&] { window = std::make_unique<MainWindow>(); });
+    if (PlaylistTestAccess(*window).queuePaths() != tracks || !script.boxes().isEmpty()) {
+        std::printf("window load did not queue the playlist\n");
+        return 1;
+    }
+    const QString savedPath =
+        QFileInfo(playlistPath).absolutePath() + QStringLiteral("/Saved by window.m3u8");
+    measure(
+        "window: save queue as playlist", 300,
+        [&] {
+            script.chooseFile(savedPath);
+            PlaylistTestAccess(*window).savePlaylist();
+        },
+        [&] { QFile::remove(savedPath); });
+    if (readPlaylistFile(readBoundedFile(savedPath).bytes, savedPath).paths != tracks ||
+        !script.boxes().isEmpty()) {
+        std::printf("window save did not write the queue\n");
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    QTemporaryDir home;
+    isolateUserData(home);
+    QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("Studio Arvenna"));
+    QCoreApplication::setApplicationName(QStringLiteral("Ondavox"));
     QTemporaryDir temp;
     const QString root = temp.path() + QStringLiteral("/Music");
     const QStringList tracks = collection(root);
@@ -97,6 +162,8 @@ int main(int argc, char** argv) {
         std::printf("saved playlist did not read back\n");
         return 1;
     }
+    if (measureWindow(playlistPath, tracks) != 0)
+        return 1;
 
     QByteArray session;
     measure("write queue session", 0, [&] { session = writeQueueSession(tracks, tracks.last()); });
