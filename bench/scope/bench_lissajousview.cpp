@@ -104,6 +104,8 @@ int main(int argc, char** argv) {
                  {"Time, smooth", 1, true},
                  {"Velocity, smooth", 2, true}};
     for (bool calm : {true, false}) {
+        if (!calm && qEnvironmentVariableIsSet("ONDAVOX_BENCH_CALM_ONLY"))
+            break;
         calmSignal = calm;
         std::printf(" %s signal\n", calm ? "calm" : "dense");
         for (const auto& c : cases) {
