@@ -2,7 +2,9 @@
 
 #include "scope/stereohistoryring.h"
 
+#include <algorithm>
 #include <cmath>
+#include <QLineF>
 
 namespace ondavox {
 
@@ -74,24 +76,41 @@ void LissajousTrace::map(const QVector<QPointF>& trace, const QRect& square, dou
     }
 }
 
-QPainterPath LissajousTrace::path(const QPointF* p, int count, bool smooth) {
-    QPainterPath path;
+void LissajousTrace::catmullRomControls(const QPointF* p, int count, int i, QPointF& c1,
+                                        QPointF& c2) {
+    auto at = [p, count](int k) { return p[qBound(0, k, count - 1)]; };
+    c1 = p[i - 1] + (p[i] - at(i - 2)) / 6.0;
+    c2 = p[i] - (at(i + 1) - p[i - 1]) / 6.0;
+}
+
+void LissajousTrace::strokeLine(const QPointF* p, int count, bool smooth, QVector<QPointF>& out) {
+    out.clear();
     if (count <= 0)
-        return path;
-    path.reserve(smooth ? 3 * count : count);
-    path.moveTo(p[0]);
+        return;
     if (!smooth || count <= 2) {
-        for (int i = 1; i < count; ++i)
-            path.lineTo(p[i]);
-        return path;
+        out.reserve(count);
+        for (int i = 0; i < count; ++i)
+            out.append(p[i]);
+        return;
     }
-    auto at = [p, count](int i) { return p[qBound(0, i, count - 1)]; };
+    out.reserve(3 * count);
+    out.append(p[0]);
     for (int i = 1; i < count; ++i) {
-        const QPointF c1 = p[i - 1] + (p[i] - at(i - 2)) / 6.0;
-        const QPointF c2 = p[i] - (at(i + 1) - p[i - 1]) / 6.0;
-        path.cubicTo(c1, c2, p[i]);
+        QPointF c1, c2;
+        catmullRomControls(p, count, i, c1, c2);
+        const QPointF& a = p[i - 1];
+        const QPointF& b = p[i];
+        // The control polygon bounds the curve's length.
+        const double hull =
+            QLineF(a, c1).length() + QLineF(c1, c2).length() + QLineF(c2, b).length();
+        const int pieces = qBound(1, int(std::ceil(hull / 3.0)), 16);
+        for (int k = 1; k < pieces; ++k) {
+            const double t = double(k) / pieces;
+            const double u = 1.0 - t;
+            out.append(u * u * u * a + 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t * b);
+        }
+        out.append(b);
     }
-    return path;
 }
 
 QVector<LissajousTrace::Chunk> LissajousTrace::chunks(int n) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cmath>
-#include <QPainterPath>
 #include <QPointF>
 #include <QRect>
 #include <QSize>
@@ -48,9 +47,13 @@ public:
     static void map(const QVector<QPointF>& trace, const QRect& square, double minDistance,
                     QVector<QPointF>& pixels);
 
-    // Catmull-Rom spline as cubic Beziers with smoothing and more than 2
-    // points, straight lines otherwise.
-    static QPainterPath path(const QPointF* points, int count, bool smooth);
+    // Bezier control points of the Catmull-Rom segment from p[i - 1] to
+    // p[i], the neighbours clamped to the ends.
+    static void catmullRomControls(const QPointF* p, int count, int i, QPointF& c1, QPointF& c2);
+    // The line to stroke through count points: with smoothing and more than
+    // 2 points the Catmull-Rom spline, flattened into pieces of about 3
+    // pixels; otherwise the points themselves.
+    static void strokeLine(const QPointF* p, int count, bool smooth, QVector<QPointF>& out);
 
     // Overlapping ranges the coloured modes draw separately [first, last].
     struct Chunk {

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <QHideEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace ondavox {
 
@@ -16,11 +15,7 @@ constexpr double glowMinDistance = 1.25;
 constexpr double persistenceExponent = 0.85;
 constexpr double glowExponent = 0.7;
 
-QPen tracePen(const QColor& colour) {
-    QPen pen(colour, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    pen.setCosmetic(true);
-    return pen;
-}
+constexpr double traceWidth = 1.6;
 
 const char* sourceLetter(int source) {
     switch (source) {
@@ -62,7 +57,15 @@ void LissajousView::rebuildRing() {
 
 void LissajousView::dropImages() {
     persistenceImage = QImage();
+    persistenceContent = QRect();
+    dropGlowImage();
+}
+
+void LissajousView::dropGlowImage() {
     glowImage = QImage();
+    glowContent = QRect();
+    stretchedGlow = QImage();
+    stretchedGlowCurrent = false;
 }
 
 void LissajousView::setActive(bool on) {
@@ -112,13 +115,15 @@ void LissajousView::setGainY(double gain) {
 
 void LissajousView::setPersistence(double value) {
     persistenceFactor = qBound(0.0, value, 0.99);
-    if (persistenceFactor <= 0.0)
+    if (persistenceFactor <= 0.0) {
         persistenceImage = QImage();
+        persistenceContent = QRect();
+    }
 }
 
 void LissajousView::setIntensity(double value) {
     glowIntensity = qBound(0.0, value, 1.0);
-    glowImage = QImage();
+    dropGlowImage();
     update();
 }
 
@@ -127,7 +132,7 @@ void LissajousView::setGlow(bool on) {
         return;
     glow = on;
     if (!glow)
-        glowImage = QImage();
+        dropGlowImage();
     update();
 }
 
@@ -167,14 +172,6 @@ int LissajousView::fadeAlpha(double persistence, double exponent) {
     return int(std::lround(std::pow(qMin(persistence, 0.999), exponent) * 255.0));
 }
 
-void LissajousView::fade(QImage& image, int alpha) {
-    if (alpha > 254 || image.isNull())
-        return;
-    QPainter p(&image);
-    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    p.fillRect(image.rect(), QColor(0, 0, 0, alpha));
-}
-
 void LissajousView::onRefresh() {
     if (!active)
         return;
@@ -185,30 +182,43 @@ void LissajousView::onRefresh() {
             refreshPersistence();
         updateGlow();
     } else {
+        // No audio since the last refresh: let the picture die away.
         currentTrace.clear();
         if (persistenceFactor > 0.0)
-            fade(persistenceImage, fadeAlpha(persistenceFactor, persistenceExponent));
-        if (!glowImage.isNull()) {
-            if (persistenceFactor <= 0.0)
-                glowImage.fill(Qt::transparent);
-            else
-                fade(glowImage, fadeAlpha(persistenceFactor, glowExponent));
-        }
+            fadePersistence();
+        if (!glowImage.isNull())
+            fadeGlow();
     }
     update();
 }
 
+void LissajousView::fadePersistence() {
+    const int alpha = fadeAlpha(persistenceFactor, persistenceExponent);
+    if (alpha <= 254)
+        StrokeRasterizer::fade(persistenceImage, persistenceContent, alpha);
+}
+
+void LissajousView::fadeGlow() {
+    stretchedGlowCurrent = false;
+    if (persistenceFactor <= 0.0) {
+        StrokeRasterizer::fade(glowImage, glowContent, 0);
+        glowContent = QRect();
+        return;
+    }
+    const int alpha = fadeAlpha(persistenceFactor, glowExponent);
+    if (alpha <= 254)
+        StrokeRasterizer::fade(glowImage, glowContent, alpha);
+}
+
 void LissajousView::refreshPersistence() {
-    fade(persistenceImage, fadeAlpha(persistenceFactor, persistenceExponent));
+    fadePersistence();
     if (persistenceImage.size() != size()) {
         persistenceImage = QImage(size(), QImage::Format_ARGB32_Premultiplied);
         persistenceImage.fill(Qt::transparent);
+        persistenceContent = QRect();
     }
-    QPainter p(&persistenceImage);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (glow)
-        p.setCompositionMode(QPainter::CompositionMode_Plus);
-    drawTrace(p, LissajousTrace::plotSquare(rect()));
+    const auto blend = glow ? StrokeRasterizer::Blend::Plus : StrokeRasterizer::Blend::SourceOver;
+    persistenceContent |= drawTrace(persistenceImage, LissajousTrace::plotSquare(rect()), blend);
 }
 
 QSize LissajousView::glowSize() const {
@@ -227,13 +237,11 @@ void LissajousView::updateGlow() {
         return;
     const QSize wanted = glowSize();
     if (glowImage.size() != wanted || glowImage.format() != QImage::Format_ARGB32_Premultiplied) {
+        dropGlowImage();
         glowImage = QImage(wanted, QImage::Format_ARGB32_Premultiplied);
         glowImage.fill(Qt::transparent);
     }
-    if (persistenceFactor <= 0.0)
-        glowImage.fill(Qt::transparent);
-    else
-        fade(glowImage, fadeAlpha(persistenceFactor, glowExponent));
+    fadeGlow();
     if (currentTrace.size() < 2)
         return;
 
@@ -244,40 +252,37 @@ void LissajousView::updateGlow() {
     const int my = qMax(2, int(std::lround(8 * sy)));
     const QRect square = LissajousTrace::centredSquare(glowImage.rect().adjusted(mx, my, -mx, -my));
     LissajousTrace::map(currentTrace, square, glowMinDistance, mapped);
-    const QPainterPath path = LissajousTrace::path(mapped.constData(), mapped.size(), smooth);
+    LissajousTrace::strokeLine(mapped.constData(), mapped.size(), smooth, line);
     QColor colour = newestColor(mapped.size());
     colour.setAlpha(255);
-
-    QPainter p(&glowImage);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setCompositionMode(QPainter::CompositionMode_Plus);
-    p.setBrush(Qt::NoBrush);
+    // Widest and faintest first, all added onto the halo.
     for (int k = 3; k >= 1; --k) {
         colour.setAlphaF(qBound(0.0, 0.24 * glowIntensity / k, 1.0));
         const double width = qMax(0.8, (2.6 * k * glowIntensity + 1.4) * s);
-        p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPath(path);
+        glowContent |= rasterizer.strokePolyline(glowImage, line.constData(), line.size(), width,
+                                                 colour, StrokeRasterizer::Blend::Plus);
     }
 }
 
-void LissajousView::drawTrace(QPainter& p, const QRect& square) {
+QRect LissajousView::strokeLine(QImage& image, const QPointF* points, int count, double width,
+                                const QColor& colour, StrokeRasterizer::Blend blend) {
+    return rasterizer.strokePolyline(image, points, count, width, colour, blend);
+}
+
+QRect LissajousView::drawTrace(QImage& image, const QRect& square, StrokeRasterizer::Blend blend) {
     LissajousTrace::map(currentTrace, square, traceMinDistance, mapped);
-    if (mapped.size() < 2)
-        return;
-    p.setBrush(Qt::NoBrush);
+    const int n = mapped.size();
+    if (n < 2)
+        return QRect();
     if (colorMode < LissajousPalette::Time || colorMode > LissajousPalette::Rainbow) {
-        p.setPen(tracePen(newestColor(mapped.size())));
-        p.drawPath(LissajousTrace::path(mapped.constData(), mapped.size(), smooth));
-        return;
+        LissajousTrace::strokeLine(mapped.constData(), n, smooth, line);
+        return strokeLine(image, line.constData(), line.size(), traceWidth, newestColor(n), blend);
     }
-    drawChunks(p, mapped);
-}
-
-void LissajousView::drawChunks(QPainter& p, const QVector<QPointF>& pixels) {
-    const int n = pixels.size();
+    // The coloured modes draw overlapping chunks, each in one colour.
+    QRect touched;
     for (const LissajousTrace::Chunk& chunk : LissajousTrace::chunks(n)) {
         const int count = chunk.last - chunk.first + 1;
-        const QPointF* first = pixels.constData() + chunk.first;
+        const QPointF* first = mapped.constData() + chunk.first;
         QColor colour;
         if (colorMode == LissajousPalette::Velocity) {
             double travelled = 0.0;
@@ -287,37 +292,58 @@ void LissajousView::drawChunks(QPainter& p, const QVector<QPointF>& pixels) {
         } else {
             colour = LissajousPalette::pointColor(colorMode, chunk.last, n);
         }
-        p.setPen(tracePen(colour));
         // More than two segments make a curve worth smoothing.
-        if (smooth && count - 1 > 2)
-            p.drawPath(LissajousTrace::path(first, count, true));
-        else
-            p.drawPolyline(first, count);
+        LissajousTrace::strokeLine(first, count, smooth && count - 1 > 2, line);
+        touched |= strokeLine(image, line.constData(), line.size(), traceWidth, colour, blend);
     }
+    return touched;
 }
 
 void LissajousView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), QColor(12, 12, 14));
     const QRect square = LissajousTrace::plotSquare(rect());
-    if (glow && glowIntensity > 0.0 && !glowImage.isNull()) {
-        p.save();
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.setCompositionMode(QPainter::CompositionMode_Plus);
-        p.drawImage(rect(), glowImage);
-        p.restore();
-    }
-    if (persistenceFactor > 0.0 && !persistenceImage.isNull()) {
-        p.drawImage(0, 0, persistenceImage);
-    } else {
-        p.save();
-        p.setRenderHint(QPainter::Antialiasing);
-        drawTrace(p, square);
-        p.restore();
-    }
+    if (glow && glowIntensity > 0.0 && !glowImage.isNull())
+        paintGlow(p);
+    if (persistenceFactor > 0.0 && !persistenceImage.isNull())
+        p.drawImage(persistenceContent.topLeft(), persistenceImage, persistenceContent);
+    else
+        paintTraceDirectly(p, square);
     if (grid)
         paintGrid(p, square);
     paintInfo(p);
+}
+
+void LissajousView::paintGlow(QPainter& p) {
+    if (glowContent.isEmpty())
+        return;
+    if (!stretchedGlowCurrent || stretchedGlow.size() != size()) {
+        stretchedGlow = glowImage.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        stretchedGlowCurrent = true;
+    }
+    const double sx = double(width()) / glowImage.width();
+    const double sy = double(height()) / glowImage.height();
+    const QRect area = QRectF(glowContent.x() * sx, glowContent.y() * sy, glowContent.width() * sx,
+                              glowContent.height() * sy)
+                           .toAlignedRect()
+                           .adjusted(-2, -2, 2, 2)
+                           .intersected(rect());
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_Plus);
+    p.drawImage(area.topLeft(), stretchedGlow, area);
+    p.restore();
+}
+
+void LissajousView::paintTraceDirectly(QPainter& p, const QRect& square) {
+    if (directImage.size() != size()) {
+        directImage = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+        directImage.fill(Qt::transparent);
+        directContent = QRect();
+    }
+    StrokeRasterizer::fade(directImage, directContent, 0);
+    directContent = drawTrace(directImage, square, StrokeRasterizer::Blend::SourceOver);
+    if (!directContent.isEmpty())
+        p.drawImage(directContent.topLeft(), directImage, directContent);
 }
 
 void LissajousView::paintGrid(QPainter& p, const QRect& square) {

@@ -2,6 +2,7 @@
 
 #include "scope/lissajoustrace.h"
 #include "scope/stereohistoryring.h"
+#include "scope/strokerasterizer.h"
 
 #include <QAudioFormat>
 #include <QImage>
@@ -68,13 +69,20 @@ private:
     int sampleRate() const;
     void rebuildRing();
     void dropImages();
-    static void fade(QImage& image, int alpha);
+    void dropGlowImage();
     void refreshPersistence();
+    void fadePersistence();
+    void fadeGlow();
     void updateGlow();
     QSize glowSize() const;
     QColor newestColor(int count) const;
-    void drawTrace(QPainter& p, const QRect& square);
-    void drawChunks(QPainter& p, const QVector<QPointF>& pixels);
+    // Strokes the trace mapped into square onto image; returns the pixels
+    // touched.
+    QRect drawTrace(QImage& image, const QRect& square, StrokeRasterizer::Blend blend);
+    QRect strokeLine(QImage& image, const QPointF* points, int count, double width,
+                     const QColor& colour, StrokeRasterizer::Blend blend);
+    void paintGlow(QPainter& p);
+    void paintTraceDirectly(QPainter& p, const QRect& square);
     void paintGrid(QPainter& p, const QRect& square);
     void paintInfo(QPainter& p);
 
@@ -88,6 +96,17 @@ private:
     double persistenceFactor = 0.85;
     QImage persistenceImage;
     QImage glowImage;
+    // Where the images hold anything: fading and drawing visit only that.
+    QRect persistenceContent;
+    QRect glowContent;
+    // The glow image stretched to the widget, made when first painted.
+    QImage stretchedGlow;
+    bool stretchedGlowCurrent = false;
+    // Scratch picture for a trace drawn without persistence.
+    QImage directImage;
+    QRect directContent;
+    StrokeRasterizer rasterizer;
+    QVector<QPointF> line;
     bool active = false;
     bool newData = false;
     int colorMode = 0;

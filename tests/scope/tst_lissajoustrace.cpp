@@ -155,25 +155,56 @@ private slots:
 
     void catmullRomControlPoints() {
         const QVector<QPointF> p{{0, 0}, {6, 0}, {12, 6}, {12, 12}};
-        const QPainterPath path = LissajousTrace::path(p.constData(), p.size(), true);
-        QCOMPARE(path.elementCount(), 1 + 3 * 3);
-        // Second segment, P1 to P2: P1 + (P2 - P0)/6 and P2 - (P3 - P1)/6.
-        QCOMPARE(QPointF(path.elementAt(4)), QPointF(8, 1));
-        QCOMPARE(QPointF(path.elementAt(5)), QPointF(11, 4));
-        QCOMPARE(QPointF(path.elementAt(6)), QPointF(12, 6));
+        QPointF c1, c2;
+        // Segment P1 to P2: P1 + (P2 - P0)/6 and P2 - (P3 - P1)/6.
+        LissajousTrace::catmullRomControls(p.constData(), 4, 2, c1, c2);
+        QCOMPARE(c1, QPointF(8, 1));
+        QCOMPARE(c2, QPointF(11, 4));
         // The ends use themselves as missing neighbours.
-        QCOMPARE(QPointF(path.elementAt(1)), QPointF(1, 0));
-        QCOMPARE(QPointF(path.elementAt(9)), QPointF(12, 12));
+        LissajousTrace::catmullRomControls(p.constData(), 4, 1, c1, c2);
+        QCOMPARE(c1, QPointF(1, 0));
+        LissajousTrace::catmullRomControls(p.constData(), 4, 3, c1, c2);
+        QCOMPARE(c2, QPointF(12, 11));
+    }
+
+    void splinePassesThroughThePoints() {
+        const QVector<QPointF> p{{0, 0}, {30, 0}, {60, 30}, {60, 60}, {0, 60}};
+        QVector<QPointF> line;
+        LissajousTrace::strokeLine(p.constData(), p.size(), true, line);
+        QVERIFY(line.size() > 3 * p.size());
+        int matched = 0;
+        for (const QPointF& q : line)
+            matched += p.contains(q) ? 1 : 0;
+        QCOMPARE(matched, p.size());
+        QCOMPARE(line.first(), p.first());
+        QCOMPARE(line.last(), p.last());
+        // Flattened into pieces well shorter than the 30-pixel segments.
+        for (int i = 1; i < line.size(); ++i)
+            QVERIFY(QLineF(line[i - 1], line[i]).length() < 12.0);
+        // The curve bulges outwards at the corner (60, 30)-(60, 60): the
+        // midpoint of that segment lies right of x = 60.
+        QPointF c1, c2;
+        LissajousTrace::catmullRomControls(p.constData(), p.size(), 3, c1, c2);
+        const QPointF mid = (p[2] + 3 * c1 + 3 * c2 + p[3]) / 8;
+        QVERIFY(mid.x() > 60);
+        // The flattened line stays within a quarter pixel or so of the curve.
+        double closest = 1e9;
+        for (int i = 1; i < line.size(); ++i) {
+            const QPointF d = line[i] - line[i - 1];
+            const double l2 = QPointF::dotProduct(d, d);
+            const double t = qBound(0.0, QPointF::dotProduct(mid - line[i - 1], d) / l2, 1.0);
+            closest = qMin(closest, QLineF(line[i - 1] + t * d, mid).length());
+        }
+        QVERIFY2(closest < 0.35, qPrintable(QString::number(closest)));
     }
 
     void straightWithoutSmoothingOrForTwoPoints() {
-        const QVector<QPointF> p{{0, 0}, {6, 0}, {12, 6}};
-        QPainterPath path = LissajousTrace::path(p.constData(), 3, false);
-        QCOMPARE(path.elementCount(), 3);
-        QVERIFY(path.elementAt(1).isLineTo());
-        path = LissajousTrace::path(p.constData(), 2, true);
-        QCOMPARE(path.elementCount(), 2);
-        QVERIFY(path.elementAt(1).isLineTo());
+        const QVector<QPointF> p{{0, 0}, {60, 0}, {120, 60}};
+        QVector<QPointF> line;
+        LissajousTrace::strokeLine(p.constData(), 3, false, line);
+        QCOMPARE(line, p);
+        LissajousTrace::strokeLine(p.constData(), 2, true, line);
+        QCOMPARE(line, p.mid(0, 2));
     }
 };
 
