@@ -1,4 +1,5 @@
 // Library scanner, tree, filter and selection: MainWindow operations.
+#include "artwork/albumview.h"
 #include "library/itemroles.h"
 #include "library/libraryitem.h"
 #include "library/supportedtrack.h"
@@ -296,7 +297,7 @@ void MainWindow::updateSelectionSummary() {
     // While a track is current the preview shows that track, not the selection.
     if (!currentTrackPath.isEmpty())
         return;
-    showAlbumFor(n == 1 ? paths.first() : QString());
+    albumView->setTrack(n == 1 ? paths.first() : QString());
     if (n == 0) {
         previewTitle->setTexts(tr("No track selected"), QString());
         previewDetails->setTexts(tr("Select one or more tracks in the library."), QString());
@@ -318,12 +319,6 @@ void MainWindow::showTrackInfo(const QFileInfo& track) {
     previewTitle->setTexts(track.completeBaseName(), QString());
     previewDetails->setTexts(folderName + QStringLiteral("  \u00B7  ") + track.suffix().toUpper(),
                              folderPath);
-}
-
-void MainWindow::showAlbumFor(const QString& path) {
-    // The album view's hand-off lives with the player, which gives it the
-    // playing track; the preview of a selection goes the same way.
-    setAlbumTrack(path);
 }
 
 // ---- Handing tracks to the queue ----

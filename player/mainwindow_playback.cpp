@@ -3,6 +3,7 @@
 #include "player/playbacklog.h"
 #include "player/playernames.h"
 #include "player/timeformat.h"
+#include "scope/musicscopeview.h"
 #include "ui/elidinglabel.h"
 #include "ui/mainwindow.h"
 #include "ui/tintedicon.h"
@@ -85,7 +86,7 @@ void MainWindow::playTrack(const QString& path) {
         return;
     releasePlayer();
     markCurrentTrack(path);
-    setAlbumTrack(path);
+    albumView->setTrack(path);
     logTrackOpening(path);
     const QFileInfo info(path);
     showTrackInfo(info);
@@ -164,12 +165,10 @@ void MainWindow::connectPlayerSignals(QMediaPlayer* newPlayer) {
 void MainWindow::handlePlayerState(int state) {
     appendLog(QStringLiteral("state=%1 (%2)").arg(state).arg(playerStateName(state)));
     const bool playing = state == QMediaPlayer::PlayingState;
-    notifyPlaybackActive(playing);
-    if (playing && autoCheck->isChecked() && tabs->currentIndex() == 0 && !albumHasImage()) {
-        selectFirstVisualizationView();
-        tabs->setCurrentIndex(1);
-    }
-    restartAutoCycle();
+    scopeView->setPlaybackActive(playing);
+    if (playing && autoCheck->isChecked() && tabs->currentIndex() == 0 && !albumView->hasImage())
+        showFirstVisualization();
+    restartAutoTimer();
     if (playing)
         playerStatus->setTexts(tr("Playing: %1").arg(currentTrackFileName()), QString());
     else if (state == QMediaPlayer::PausedState)
@@ -221,7 +220,7 @@ void MainWindow::reportPlaybackFailure(const QString& message) {
 void MainWindow::releasePlayer() {
     if (autoTimer)
         autoTimer->stop();
-    notifyPlaybackActive(false);
+    scopeView->setPlaybackActive(false);
     if (!player)
         return;
     QMediaPlayer* old = player;
@@ -316,7 +315,7 @@ void MainWindow::updatePosition(qint64 positionMs) {
 void MainWindow::seekToSlider() {
     if (!player || !player->isSeekable() || player->duration() <= 0)
         return;
-    resetVisualizationViews();
+    scopeView->resetViews();
     player->setPosition(
         qint64(double(player->duration()) * seekSlider->value() / seekSlider->maximum()));
 }
@@ -324,21 +323,3 @@ void MainWindow::seekToSlider() {
 QString MainWindow::currentTrackFileName() const {
     return QFileInfo(currentTrackPath).fileName();
 }
-
-void MainWindow::setAlbumTrack(const QString& path) {
-    albumView->setTrack(path);
-}
-
-bool MainWindow::albumHasImage() const {
-    return albumView->hasImage();
-}
-
-// The visualization panel and AUTO cycling are not part of the window yet;
-// these are the single places that will call them.
-void MainWindow::notifyPlaybackActive(bool /*active*/) {}
-
-void MainWindow::resetVisualizationViews() {}
-
-void MainWindow::selectFirstVisualizationView() {}
-
-void MainWindow::restartAutoCycle() {}

@@ -1,6 +1,7 @@
 // Playlists and the queue session: MainWindow operations. The file formats
 // live in playlistfile and queuesession; this file holds the dialogs, the
 // confirmations and the messages around them.
+#include "artwork/albumview.h"
 #include "playlist/playlistfile.h"
 #include "playlist/queuesession.h"
 #include "ui/elidinglabel.h"
@@ -162,7 +163,7 @@ void MainWindow::restoreQueueSession() {
         playerStatus->setTexts(
             tr("Restored: %1 - press Play to start").arg(QFileInfo(current).fileName()), QString());
         showTrackInfo(QFileInfo(current));
-        setAlbumTrack(current);
+        albumView->setTrack(current);
     }
     statusBar()->showMessage(
         tr("Restored queue: %1 tracks. Playback is stopped.").arg(queueList->count()), 7000);

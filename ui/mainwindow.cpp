@@ -1,6 +1,7 @@
 #include "ui/mainwindow.h"
 
 #include "artwork/albumview.h"
+#include "scope/musicscopeview.h"
 #include "ui/elidinglabel.h"
 #include "ui/tintedicon.h"
 
@@ -263,9 +264,9 @@ void MainWindow::buildPreviewPane() {
     audioScroll->setFrameShape(QFrame::NoFrame);
     audioScroll->setWidgetResizable(true);
     audioScroll->viewport()->setObjectName(QStringLiteral("scopeViewport"));
-    scopeContent = new QWidget;
-    scopeContent->setObjectName(QStringLiteral("scopeContent"));
-    audioScroll->setWidget(scopeContent);
+    scopeView = new MusicScopeView;
+    scopeView->setObjectName(QStringLiteral("scopeContent"));
+    audioScroll->setWidget(scopeView);
     tabs->addTab(audioScroll, tr("Visualizations"));
     tabs->setCurrentIndex(
         qBound(0, QSettings().value(QStringLiteral("visualization/tab"), 0).toInt(), 1));
@@ -510,7 +511,7 @@ void MainWindow::saveWindowSettings() {
     settings.setValue(QStringLiteral("player/muted"), muted);
     settings.setValue(QStringLiteral("player/repeat"), repeatBox->isChecked());
     albumView->saveSettings();
-    // The visualization panel stores its own settings here.
+    scopeView->saveSettings();
     settings.setValue(QStringLiteral("visualization/tab"), tabs->currentIndex());
 }
 

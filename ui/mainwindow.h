@@ -70,8 +70,8 @@ private:
     QSplitter* splitter = nullptr;
     QTabWidget* tabs = nullptr;
     AlbumView* albumView = nullptr;
+    MusicScopeView* scopeView = nullptr;
     QScrollArea* audioScroll = nullptr;
-    QWidget* scopeContent = nullptr;
     ElidingLabel* previewTitle = nullptr;
     ElidingLabel* previewDetails = nullptr;
     QAction* exitAction = nullptr;
@@ -94,15 +94,13 @@ private:
     void addTrackItem(const QString& path);
     QTreeWidgetItem* folderItem(const QString& relativeFolder);
     QTreeWidgetItem* newLibraryItem(QTreeWidgetItem* parent, const QString& path,
-                                    const QString& relativePath, const QString& name,
-                                    bool folder);
+                                    const QString& relativePath, const QString& name, bool folder);
     QString relativeToRoot(const QString& path) const;
     void applyLibraryFilter();
     bool filterItem(QTreeWidgetItem* item, const QString& text, bool ancestorMatched);
     QStringList selectedTrackPaths() const;
     void showTrackInfo(const QFileInfo& track);
     // Hands the previewed track to the album view once that view exists.
-    void showAlbumFor(const QString& path);
     void playLibraryItem(QTreeWidgetItem* item);
     void addSelectionToQueue();
     void playSelection();
@@ -125,7 +123,7 @@ private:
     QTimer* scanTimer = nullptr;
     QTimer* filterTimer = nullptr;
     QTimer* selectionTimer = nullptr;
-    QIcon trackIcon;  // the style's icons, fetched once per scan
+    QIcon trackIcon; // the style's icons, fetched once per scan
     QIcon folderIcon;
     // ---- end of library ----
 
@@ -172,14 +170,6 @@ private:
     void handleMediaStatus(int status);
     void handlePlayerError(int error);
     QString currentTrackFileName() const;
-    // The calls into the album view, the visualization panel and AUTO cycling;
-    // the panel and AUTO ones do nothing until those parts are in the window.
-    void setAlbumTrack(const QString& path);
-    bool albumHasImage() const;
-    void notifyPlaybackActive(bool active);
-    void resetVisualizationViews();
-    void selectFirstVisualizationView();
-    void restartAutoCycle();
 
     ElidingLabel* playerStatus = nullptr;
     QPushButton* playbackLogButton = nullptr;
@@ -223,6 +213,15 @@ private:
 
     // ---- Visualization header: AUTO and full screen (ui/mainwindow_header.cpp) ----
     void connectVisualizationHeader();
+    void restartAutoTimer();
+    void advanceView();
+    void onAutoToggled(bool on);
+    void showFirstVisualization();
+    bool isPlaying() const;
+    void toggleFullScreen();
+    void enterFullScreen();
+    void leaveFullScreen();
+    void setChromeVisible(bool visible);
 
     QCheckBox* autoCheck = nullptr;
     QSpinBox* autoSeconds = nullptr;

@@ -1,0 +1,118 @@
+// Refresh plus paint of the vectorscope at 1920 x 1080 with 8192 points, glow
+// on and persistence 0.85: one refresh's audio (33 ms) is fed, onRefresh runs
+// and the widget is rendered into an image, as the timer and the window would.
+// Usage: bench_lissajousview [frames to time, default 300]
+
+#include "scope/lissajousview.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+
+using namespace ondavox;
+
+namespace {
+
+constexpr int rate = 48000;
+
+// Two signals: "dense" keeps the trace racing over the whole square (strong
+// tones at 1.3 and 2 kHz: about 200000 pixels of trace per refresh), "calm"
+// is bass-heavy material with a softer top (a few thousand pixels).
+bool calmSignal = false;
+
+QVector<float> nextBlock(qint64& frame, int frames) {
+    if (calmSignal) {
+        QVector<float> out(2 * frames);
+        for (int i = 0; i < frames; ++i, ++frame) {
+            const double t = double(frame) / rate;
+            out[2 * i] =
+                float(0.4 * std::sin(2 * M_PI * 55.0 * t) + 0.2 * std::sin(2 * M_PI * 110.5 * t) +
+                      0.03 * std::sin(2 * M_PI * 880.0 * t));
+            out[2 * i + 1] = float(0.4 * std::sin(2 * M_PI * 55.0 * t + 0.6) +
+                                   0.2 * std::sin(2 * M_PI * 164.8 * t) +
+                                   0.03 * std::sin(2 * M_PI * 1320.0 * t));
+        }
+        return out;
+    }
+    QVector<float> out(2 * frames);
+    for (int i = 0; i < frames; ++i, ++frame) {
+        const double t = double(frame) / rate;
+        const double noise = double(std::rand()) / RAND_MAX - 0.5;
+        out[2 * i] = float(0.45 * std::sin(2 * M_PI * 220.0 * t) +
+                           0.2 * std::sin(2 * M_PI * 1337.0 * t) + 0.05 * noise);
+        out[2 * i + 1] = float(0.45 * std::sin(2 * M_PI * 331.0 * t + 0.5) +
+                               0.2 * std::sin(2 * M_PI * 2011.0 * t) - 0.05 * noise);
+    }
+    return out;
+}
+
+struct Figures {
+    double median, mean, worst;
+};
+
+Figures run(int colorMode, bool smooth, int iterations) {
+    LissajousView view;
+    view.resize(1920, 1080);
+    QImage screen(view.size(), QImage::Format_ARGB32_Premultiplied);
+    view.render(&screen); // delivers the pending resize
+    view.setPoints(8192);
+    view.setGlow(true);
+    view.setPersistence(0.85);
+    view.setIntensity(0.5);
+    view.setGainX(2.0);
+    view.setGainY(2.0);
+    view.setColorMode(colorMode);
+    view.setSmooth(smooth);
+    view.setActive(true);
+    qint64 frame = 0;
+    const int perRefresh = rate / 30;
+    QVector<double> times;
+    for (int i = 0; i < iterations + 20; ++i) {
+        const QVector<float> block = nextBlock(frame, perRefresh);
+        QElapsedTimer clock;
+        clock.start();
+        view.feedAudio(block, perRefresh);
+        view.onRefresh();
+        view.render(&screen);
+        if (i >= 20) // warm-up: the images fill first
+            times.append(clock.nsecsElapsed() * 1e-6);
+    }
+    std::sort(times.begin(), times.end());
+    double sum = 0;
+    for (double t : times)
+        sum += t;
+    return {times[times.size() / 2], sum / times.size(), times.last()};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const int iterations = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
+    std::printf("vectorscope refresh + paint, 1920 x 1080, 8192 points, glow on, persistence 0.85"
+                " (ms per frame, %d frames; target < 8 ms)\n",
+                iterations);
+    const struct {
+        const char* name;
+        int mode;
+        bool smooth;
+    } cases[] = {{"Cyan, smooth", 0, true},
+                 {"Cyan, straight", 0, false},
+                 {"Time, smooth", 1, true},
+                 {"Velocity, smooth", 2, true}};
+    for (bool calm : {true, false}) {
+        if (!calm && qEnvironmentVariableIsSet("ONDAVOX_BENCH_CALM_ONLY"))
+            break;
+        calmSignal = calm;
+        std::printf(" %s signal\n", calm ? "calm" : "dense");
+        for (const auto& c : cases) {
+            const Figures f = run(c.mode, c.smooth, iterations);
+            std::printf("  %-18s median %6.2f  mean %6.2f  worst %6.2f\n", c.name, f.median, f.mean,
+                        f.worst);
+        }
+    }
+    return 0;
+}

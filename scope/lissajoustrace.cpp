@@ -1,0 +1,127 @@
+#include "scope/lissajoustrace.h"
+
+#include "scope/stereohistoryring.h"
+
+#include <algorithm>
+#include <cmath>
+#include <QLineF>
+
+namespace ondavox {
+
+float LissajousTrace::sourceValue(int source, float left, float right) {
+    switch (source) {
+    case Right:
+        return right;
+    case Mid:
+        return (left + right) * 0.5f;
+    case Side:
+        return (left - right) * 0.5f;
+    default:
+        return left;
+    }
+}
+
+int LissajousTrace::pointBudget(const QSize& s) {
+    const int perimeter = qMax(1, s.width() - 16) + qMax(1, s.height() - 16);
+    return int(qBound<qint64>(1500, 6 * qint64(perimeter), 40000));
+}
+
+int LissajousTrace::sampleStep(int n, int budget) {
+    return n <= budget ? 1 : qMax(1, n / budget);
+}
+
+void LissajousTrace::build(const StereoHistoryRing& ring, const Settings& settings,
+                           const QSize& widgetSize, QVector<QPointF>& trace) {
+    trace.clear();
+    const int available = ring.available();
+    if (available < 2)
+        return;
+    const int capacity = ring.capacity();
+    const int n = qMin(settings.points, available);
+    const int start = (ring.writePosition() - n + capacity) % capacity;
+    const int step = sampleStep(n, pointBudget(widgetSize));
+    trace.reserve(n / step + 1);
+    const float* l = ring.left();
+    const float* r = ring.right();
+    for (int i = 0; i < n; i += step) {
+        const int at = (start + i) % capacity;
+        const double x = sourceValue(settings.xSource, l[at], r[at]) * settings.gainX;
+        const double y = sourceValue(settings.ySource, l[at], r[at]) * settings.gainY;
+        trace.append(QPointF(softClip(x), softClip(y)));
+    }
+}
+
+QRect LissajousTrace::centredSquare(const QRect& area) {
+    const int side = qMax(0, qMin(area.width(), area.height()));
+    return QRect(area.left() + (area.width() - side) / 2, area.top() + (area.height() - side) / 2,
+                 side, side);
+}
+
+void LissajousTrace::map(const QVector<QPointF>& trace, const QRect& square, double minDistance,
+                         QVector<QPointF>& pixels) {
+    pixels.clear();
+    pixels.reserve(trace.size());
+    const double halfW = (square.width() - 1) / 2.0;
+    const double halfH = (square.height() - 1) / 2.0;
+    const double cx = square.left() + halfW;
+    const double cy = square.top() + halfH;
+    QPointF last;
+    for (const QPointF& t : trace) {
+        const QPointF p(cx + t.x() * halfW, cy - t.y() * halfH);
+        if (!pixels.isEmpty() &&
+            std::abs(p.x() - last.x()) + std::abs(p.y() - last.y()) < minDistance)
+            continue;
+        pixels.append(p);
+        last = p;
+    }
+}
+
+void LissajousTrace::catmullRomControls(const QPointF* p, int count, int i, QPointF& c1,
+                                        QPointF& c2) {
+    auto at = [p, count](int k) { return p[qBound(0, k, count - 1)]; };
+    c1 = p[i - 1] + (p[i] - at(i - 2)) / 6.0;
+    c2 = p[i] - (at(i + 1) - p[i - 1]) / 6.0;
+}
+
+void LissajousTrace::strokeLine(const QPointF* p, int count, bool smooth, QVector<QPointF>& out) {
+    out.clear();
+    if (count <= 0)
+        return;
+    if (!smooth || count <= 2) {
+        out.reserve(count);
+        for (int i = 0; i < count; ++i)
+            out.append(p[i]);
+        return;
+    }
+    out.reserve(3 * count);
+    out.append(p[0]);
+    for (int i = 1; i < count; ++i) {
+        QPointF c1, c2;
+        catmullRomControls(p, count, i, c1, c2);
+        const QPointF& a = p[i - 1];
+        const QPointF& b = p[i];
+        // The control polygon bounds the curve's length.
+        const double hull =
+            QLineF(a, c1).length() + QLineF(c1, c2).length() + QLineF(c2, b).length();
+        const int pieces = qBound(1, int(std::ceil(hull / 3.0)), 16);
+        for (int k = 1; k < pieces; ++k) {
+            const double t = double(k) / pieces;
+            const double u = 1.0 - t;
+            out.append(u * u * u * a + 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t * b);
+        }
+        out.append(b);
+    }
+}
+
+QVector<LissajousTrace::Chunk> LissajousTrace::chunks(int n) {
+    QVector<Chunk> result;
+    if (n < 2)
+        return result;
+    const int segments = qBound(12, n / 250, 96);
+    const int chunk = qMax(2, n / segments);
+    for (int e = 0; e < n - 1; e += chunk)
+        result.append({qMax(0, e - 1), qMin(n - 1, e + chunk)});
+    return result;
+}
+
+} // namespace ondavox

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cmath>
+#include <QPointF>
+#include <QRect>
+#include <QSize>
+#include <QVector>
+
+namespace ondavox {
+
+class StereoHistoryRing;
+
+// The vectorscope's geometry: which samples become points, how they are
+// soft-clipped, placed in the plot square, thinned and joined into a path.
+class LissajousTrace {
+public:
+    enum Source { Left = 0, Right = 1, Mid = 2, Side = 3 };
+
+    // The sample's value on an axis fed by source (any other code: left).
+    static float sourceValue(int source, float left, float right);
+    // x / (1 + |x|): maps any value into (-1, 1), 1 to 0.5 and 3 to 0.75.
+    static double softClip(double x) { return x / (1.0 + std::abs(x)); }
+    // Plotted points per refresh, proportional to the widget's perimeter.
+    static int pointBudget(const QSize& widgetSize);
+    // Sample step that keeps n samples within the budget.
+    static int sampleStep(int n, int budget);
+
+    struct Settings {
+        int points = 2048;
+        int xSource = Right;
+        int ySource = Left;
+        double gainX = 1.0;
+        double gainY = 1.0;
+    };
+    // Soft-clipped points of the newest samples; empty with fewer than 2.
+    static void build(const StereoHistoryRing& ring, const Settings& settings,
+                      const QSize& widgetSize, QVector<QPointF>& trace);
+
+    // The largest centred square inside area.
+    static QRect centredSquare(const QRect& area);
+    // The plot square of a widget: its rectangle shrunk by 8 on each side.
+    static QRect plotSquare(const QRect& widgetRect) {
+        return centredSquare(widgetRect.adjusted(8, 8, -8, -8));
+    }
+    // Pixel positions in square (y upwards), dropping every point closer than
+    // minDistance (Manhattan) to the last one kept.
+    static void map(const QVector<QPointF>& trace, const QRect& square, double minDistance,
+                    QVector<QPointF>& pixels);
+
+    // Bezier control points of the Catmull-Rom segment from p[i - 1] to
+    // p[i], the neighbours clamped to the ends.
+    static void catmullRomControls(const QPointF* p, int count, int i, QPointF& c1, QPointF& c2);
+    // The line to stroke through count points: with smoothing and more than
+    // 2 points the Catmull-Rom spline, flattened into pieces of about 3
+    // pixels; otherwise the points themselves.
+    static void strokeLine(const QPointF* p, int count, bool smooth, QVector<QPointF>& out);
+
+    // Overlapping ranges the coloured modes draw separately [first, last].
+    struct Chunk {
+        int first;
+        int last;
+    };
+    static QVector<Chunk> chunks(int count);
+};
+
+} // namespace ondavox

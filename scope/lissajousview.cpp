@@ -1,0 +1,401 @@
+#include "scope/lissajousview.h"
+
+#include "scope/lissajouspalette.h"
+
+#include <cmath>
+#include <QHideEvent>
+#include <QPainter>
+
+namespace ondavox {
+
+namespace {
+
+constexpr double traceMinDistance = 0.75;
+constexpr double glowMinDistance = 1.25;
+constexpr double persistenceExponent = 0.85;
+constexpr double glowExponent = 0.7;
+
+constexpr double traceWidth = 1.6;
+
+const char* sourceLetter(int source) {
+    switch (source) {
+    case LissajousTrace::Left:
+        return "L";
+    case LissajousTrace::Right:
+        return "R";
+    case LissajousTrace::Mid:
+        return "M";
+    default:
+        return "S";
+    }
+}
+
+} // namespace
+
+LissajousView::LissajousView(QWidget* parent) : QWidget(parent) {
+    setAutoFillBackground(false);
+    setMinimumSize(320, 240);
+    format.setSampleRate(48000);
+    format.setChannelCount(2);
+    rebuildRing();
+    refreshTimer.setInterval(1000 / framesPerSecond);
+    connect(&refreshTimer, &QTimer::timeout, this, &LissajousView::onRefresh);
+}
+
+LissajousView::~LissajousView() = default;
+
+int LissajousView::sampleRate() const {
+    return format.sampleRate() > 0 ? format.sampleRate() : 48000;
+}
+
+void LissajousView::rebuildRing() {
+    ring.rebuild(sampleRate(), settings.points);
+    newData = false;
+    currentTrace.clear();
+    dropImages();
+}
+
+void LissajousView::dropImages() {
+    persistenceImage = QImage();
+    persistenceContent = QRect();
+    dropGlowImage();
+}
+
+void LissajousView::dropGlowImage() {
+    glowImage = QImage();
+    glowContent = QRect();
+    stretchedGlow = QImage();
+    stretchedGlowCurrent = false;
+}
+
+void LissajousView::setActive(bool on) {
+    active = on;
+    if (active)
+        setFps(framesPerSecond);
+    else
+        refreshTimer.stop();
+    update();
+}
+
+void LissajousView::setFormat(const QAudioFormat& newFormat) {
+    format = newFormat;
+    format.setChannelCount(2);
+    rebuildRing();
+    if (active && !refreshTimer.isActive())
+        refreshTimer.start();
+}
+
+void LissajousView::reset() {
+    ring.clear();
+    newData = false;
+    currentTrace.clear();
+    dropImages();
+    update();
+}
+
+void LissajousView::setPoints(int value) {
+    settings.points = qBound(64, value, 50000);
+    rebuildRing();
+}
+
+void LissajousView::setFps(int value) {
+    framesPerSecond = qBound(5, value, 60);
+    refreshTimer.setInterval(1000 / framesPerSecond);
+    if (active && !refreshTimer.isActive())
+        refreshTimer.start();
+}
+
+void LissajousView::setGainX(double gain) {
+    settings.gainX = qBound(0.01, gain, 100.0);
+}
+
+void LissajousView::setGainY(double gain) {
+    settings.gainY = qBound(0.01, gain, 100.0);
+}
+
+void LissajousView::setPersistence(double value) {
+    persistenceFactor = qBound(0.0, value, 0.99);
+    if (persistenceFactor <= 0.0) {
+        persistenceImage = QImage();
+        persistenceContent = QRect();
+    }
+}
+
+void LissajousView::setIntensity(double value) {
+    glowIntensity = qBound(0.0, value, 1.0);
+    dropGlowImage();
+    update();
+}
+
+void LissajousView::setGlow(bool on) {
+    if (on == glow)
+        return;
+    glow = on;
+    if (!glow)
+        dropGlowImage();
+    update();
+}
+
+void LissajousView::setGrid(bool on) {
+    grid = on;
+    update();
+}
+
+void LissajousView::setSmooth(bool on) {
+    smooth = on;
+    update();
+}
+
+void LissajousView::setColorMode(int mode) {
+    colorMode = mode;
+    update();
+}
+
+void LissajousView::setXSource(int source) {
+    settings.xSource = source;
+    dropImages();
+}
+
+void LissajousView::setYSource(int source) {
+    settings.ySource = source;
+    dropImages();
+}
+
+void LissajousView::feedAudio(const QVector<float>& interleavedStereo, int frames) {
+    if (!active)
+        return;
+    if (ring.append(interleavedStereo, frames))
+        newData = true;
+}
+
+int LissajousView::fadeAlpha(double persistence, double exponent) {
+    return int(std::lround(std::pow(qMin(persistence, 0.999), exponent) * 255.0));
+}
+
+void LissajousView::onRefresh() {
+    if (!active)
+        return;
+    if (newData) {
+        LissajousTrace::build(ring, settings, size(), currentTrace);
+        newData = false;
+        if (persistenceFactor > 0.0)
+            refreshPersistence();
+        updateGlow();
+    } else {
+        // No audio since the last refresh: let the picture die away.
+        currentTrace.clear();
+        if (persistenceFactor > 0.0)
+            fadePersistence();
+        if (!glowImage.isNull())
+            fadeGlow();
+    }
+    update();
+}
+
+void LissajousView::fadePersistence() {
+    const int alpha = fadeAlpha(persistenceFactor, persistenceExponent);
+    if (alpha <= 254)
+        StrokeRasterizer::fade(persistenceImage, persistenceContent, alpha);
+}
+
+void LissajousView::fadeGlow() {
+    stretchedGlowCurrent = false;
+    if (persistenceFactor <= 0.0) {
+        StrokeRasterizer::fade(glowImage, glowContent, 0);
+        glowContent = QRect();
+        return;
+    }
+    const int alpha = fadeAlpha(persistenceFactor, glowExponent);
+    if (alpha <= 254)
+        StrokeRasterizer::fade(glowImage, glowContent, alpha);
+}
+
+void LissajousView::refreshPersistence() {
+    fadePersistence();
+    if (persistenceImage.size() != size()) {
+        persistenceImage = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+        persistenceImage.fill(Qt::transparent);
+        persistenceContent = QRect();
+    }
+    const auto blend = glow ? StrokeRasterizer::Blend::Plus : StrokeRasterizer::Blend::SourceOver;
+    persistenceContent |= drawTrace(persistenceImage, LissajousTrace::plotSquare(rect()), blend);
+}
+
+QSize LissajousView::glowSize() const {
+    const int larger = qMax(width(), height());
+    const double scale = larger <= 900 ? 1.0 : larger <= 1400 ? 0.66 : larger <= 2200 ? 0.5 : 0.33;
+    return QSize(qMax(64, int(std::lround(width() * scale))),
+                 qMax(64, int(std::lround(height() * scale))));
+}
+
+QColor LissajousView::newestColor(int count) const {
+    return LissajousPalette::pointColor(colorMode, count - 1, count);
+}
+
+void LissajousView::updateGlow() {
+    if (!glow || glowIntensity <= 0.0)
+        return;
+    const QSize wanted = glowSize();
+    if (glowImage.size() != wanted || glowImage.format() != QImage::Format_ARGB32_Premultiplied) {
+        dropGlowImage();
+        glowImage = QImage(wanted, QImage::Format_ARGB32_Premultiplied);
+        glowImage.fill(Qt::transparent);
+    }
+    fadeGlow();
+    if (currentTrace.size() < 2)
+        return;
+
+    const double sx = double(glowImage.width()) / qMax(1, width());
+    const double sy = double(glowImage.height()) / qMax(1, height());
+    const double s = qMin(sx, sy);
+    const int mx = qMax(2, int(std::lround(8 * sx)));
+    const int my = qMax(2, int(std::lround(8 * sy)));
+    const QRect square = LissajousTrace::centredSquare(glowImage.rect().adjusted(mx, my, -mx, -my));
+    LissajousTrace::map(currentTrace, square, glowMinDistance, mapped);
+    LissajousTrace::strokeLine(mapped.constData(), mapped.size(), smooth, line);
+    QColor colour = newestColor(mapped.size());
+    colour.setAlpha(255);
+    // Widest and faintest first, all added onto the halo.
+    for (int k = 3; k >= 1; --k) {
+        colour.setAlphaF(qBound(0.0, 0.24 * glowIntensity / k, 1.0));
+        const double width = qMax(0.8, (2.6 * k * glowIntensity + 1.4) * s);
+        glowContent |= rasterizer.strokePolyline(glowImage, line.constData(), line.size(), width,
+                                                 colour, StrokeRasterizer::Blend::Plus);
+    }
+}
+
+QRect LissajousView::strokeLine(QImage& image, const QPointF* points, int count, double width,
+                                const QColor& colour, StrokeRasterizer::Blend blend) {
+    return rasterizer.strokePolyline(image, points, count, width, colour, blend);
+}
+
+QRect LissajousView::drawTrace(QImage& image, const QRect& square, StrokeRasterizer::Blend blend) {
+    LissajousTrace::map(currentTrace, square, traceMinDistance, mapped);
+    const int n = mapped.size();
+    if (n < 2)
+        return QRect();
+    if (colorMode < LissajousPalette::Time || colorMode > LissajousPalette::Rainbow) {
+        LissajousTrace::strokeLine(mapped.constData(), n, smooth, line);
+        return strokeLine(image, line.constData(), line.size(), traceWidth, newestColor(n), blend);
+    }
+    // The coloured modes draw overlapping chunks, each in one colour.
+    QRect touched;
+    for (const LissajousTrace::Chunk& chunk : LissajousTrace::chunks(n)) {
+        const int count = chunk.last - chunk.first + 1;
+        const QPointF* first = mapped.constData() + chunk.first;
+        QColor colour;
+        if (colorMode == LissajousPalette::Velocity) {
+            double travelled = 0.0;
+            for (int i = 1; i < count; ++i)
+                travelled += QLineF(first[i - 1], first[i]).length();
+            colour = LissajousPalette::velocityColor(travelled / qMax(1, count - 1));
+        } else {
+            colour = LissajousPalette::pointColor(colorMode, chunk.last, n);
+        }
+        // More than two segments make a curve worth smoothing.
+        LissajousTrace::strokeLine(first, count, smooth && count - 1 > 2, line);
+        touched |= strokeLine(image, line.constData(), line.size(), traceWidth, colour, blend);
+    }
+    return touched;
+}
+
+void LissajousView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(12, 12, 14));
+    const QRect square = LissajousTrace::plotSquare(rect());
+    if (glow && glowIntensity > 0.0 && !glowImage.isNull())
+        paintGlow(p);
+    if (persistenceFactor > 0.0 && !persistenceImage.isNull())
+        p.drawImage(persistenceContent.topLeft(), persistenceImage, persistenceContent);
+    else
+        paintTraceDirectly(p, square);
+    if (grid)
+        paintGrid(p, square);
+    paintInfo(p);
+}
+
+void LissajousView::paintGlow(QPainter& p) {
+    if (glowContent.isEmpty())
+        return;
+    if (!stretchedGlowCurrent || stretchedGlow.size() != size()) {
+        stretchedGlow = glowImage.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        stretchedGlowCurrent = true;
+    }
+    const double sx = double(width()) / glowImage.width();
+    const double sy = double(height()) / glowImage.height();
+    const QRect area = QRectF(glowContent.x() * sx, glowContent.y() * sy, glowContent.width() * sx,
+                              glowContent.height() * sy)
+                           .toAlignedRect()
+                           .adjusted(-2, -2, 2, 2)
+                           .intersected(rect());
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_Plus);
+    p.drawImage(area.topLeft(), stretchedGlow, area);
+    p.restore();
+}
+
+void LissajousView::paintTraceDirectly(QPainter& p, const QRect& square) {
+    if (directImage.size() != size()) {
+        directImage = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+        directImage.fill(Qt::transparent);
+        directContent = QRect();
+    }
+    StrokeRasterizer::fade(directImage, directContent, 0);
+    directContent = drawTrace(directImage, square, StrokeRasterizer::Blend::SourceOver);
+    if (!directContent.isEmpty())
+        p.drawImage(directContent.topLeft(), directImage, directContent);
+}
+
+void LissajousView::paintGrid(QPainter& p, const QRect& square) {
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(QColor(40, 40, 46), 1, Qt::DotLine));
+    for (int i = 1; i <= 9; ++i) {
+        const int x = square.left() + square.width() * i / 10;
+        const int y = square.top() + square.height() * i / 10;
+        p.drawLine(x, square.top(), x, square.bottom());
+        p.drawLine(square.left(), y, square.right(), y);
+    }
+    p.setPen(QPen(QColor(70, 70, 80), 1));
+    const int cx = square.left() + square.width() / 2;
+    const int cy = square.top() + square.height() / 2;
+    p.drawLine(cx, square.top(), cx, square.bottom());
+    p.drawLine(square.left(), cy, square.right(), cy);
+}
+
+QString LissajousView::infoText() const {
+    return QStringLiteral("X:%1  Y:%2  N:%3  Pers:%4  SR:%5 Hz  Color:%6%7%8")
+        .arg(QLatin1String(sourceLetter(settings.xSource)))
+        .arg(QLatin1String(sourceLetter(settings.ySource)))
+        .arg(settings.points)
+        .arg(persistenceFactor, 0, 'f', 2)
+        .arg(sampleRate())
+        .arg(QLatin1String(LissajousPalette::modeName(colorMode)))
+        .arg(glow ? QStringLiteral("  Glow:ON") : QString())
+        .arg(QString());
+}
+
+void LissajousView::paintInfo(QPainter& p) {
+    QFont f = font();
+    f.setPointSizeF(qMax(8.0, f.pointSizeF() - 1));
+    p.setFont(f);
+    p.setPen(QColor(180, 180, 190));
+    p.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
+               infoText());
+}
+
+void LissajousView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    dropImages();
+}
+
+void LissajousView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+}
+
+void LissajousView::hideEvent(QHideEvent* event) {
+    active = false;
+    refreshTimer.stop();
+    QWidget::hideEvent(event);
+}
+
+} // namespace ondavox

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "scope/lissajoustrace.h"
+#include "scope/stereohistoryring.h"
+#include "scope/strokerasterizer.h"
+
+#include <QAudioFormat>
+#include <QImage>
+#include <QTimer>
+#include <QVector>
+#include <QWidget>
+
+namespace ondavox {
+
+// X/Y vectorscope of the captured stereo audio: the newest samples as a
+// soft-clipped trace with an optional phosphor trail and additive halo.
+class LissajousView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit LissajousView(QWidget* parent = nullptr);
+    ~LissajousView() override;
+
+    QSize sizeHint() const override { return QSize(700, 500); }
+
+    void setActive(bool active);
+    void setFormat(const QAudioFormat& format);
+    void reset();
+    void setPoints(int points);
+    void setFps(int fps);
+    void setGainX(double gain);
+    void setGainY(double gain);
+    void setPersistence(double persistence);
+    void setIntensity(double intensity);
+    void setGlow(bool glow);
+    void setGrid(bool grid);
+    void setSmooth(bool smooth);
+    void setColorMode(int mode);
+    void setXSource(int source);
+    void setYSource(int source);
+
+    bool isActive() const { return active; }
+    int points() const { return settings.points; }
+    int fps() const { return framesPerSecond; }
+    int refreshInterval() const { return refreshTimer.interval(); }
+    bool isRefreshing() const { return refreshTimer.isActive(); }
+    double gainX() const { return settings.gainX; }
+    double gainY() const { return settings.gainY; }
+    double persistence() const { return persistenceFactor; }
+    double intensity() const { return glowIntensity; }
+    int ringCapacity() const { return ring.capacity(); }
+    const QVector<QPointF>& trace() const { return currentTrace; }
+    QString infoText() const;
+    // Alpha of the black DestinationIn fill that fades an image by
+    // persistence^exponent per refresh; above 254 no fade is applied.
+    static int fadeAlpha(double persistence, double exponent);
+
+public slots:
+    void feedAudio(const QVector<float>& interleavedStereo, int frames);
+    void onRefresh();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    int sampleRate() const;
+    void rebuildRing();
+    void dropImages();
+    void dropGlowImage();
+    void refreshPersistence();
+    void fadePersistence();
+    void fadeGlow();
+    void updateGlow();
+    QSize glowSize() const;
+    QColor newestColor(int count) const;
+    // Strokes the trace mapped into square onto image; returns the pixels
+    // touched.
+    QRect drawTrace(QImage& image, const QRect& square, StrokeRasterizer::Blend blend);
+    QRect strokeLine(QImage& image, const QPointF* points, int count, double width,
+                     const QColor& colour, StrokeRasterizer::Blend blend);
+    void paintGlow(QPainter& p);
+    void paintTraceDirectly(QPainter& p, const QRect& square);
+    void paintGrid(QPainter& p, const QRect& square);
+    void paintInfo(QPainter& p);
+
+    QAudioFormat format;
+    StereoHistoryRing ring;
+    QVector<QPointF> currentTrace;
+    QVector<QPointF> mapped;
+    int framesPerSecond = 30;
+    LissajousTrace::Settings settings;
+    bool grid = true;
+    double persistenceFactor = 0.85;
+    QImage persistenceImage;
+    QImage glowImage;
+    // Where the images hold anything: fading and drawing visit only that.
+    QRect persistenceContent;
+    QRect glowContent;
+    // The glow image stretched to the widget, made when first painted.
+    QImage stretchedGlow;
+    bool stretchedGlowCurrent = false;
+    // Scratch picture for a trace drawn without persistence.
+    QImage directImage;
+    QRect directContent;
+    StrokeRasterizer rasterizer;
+    QVector<QPointF> line;
+    bool active = false;
+    bool newData = false;
+    int colorMode = 0;
+    bool glow = false;
+    double glowIntensity = 0.5;
+    bool smooth = true;
+    QTimer refreshTimer;
+};
+
+} // namespace ondavox

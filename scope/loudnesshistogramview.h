@@ -1,0 +1,77 @@
+#pragma once
+
+#include "scope/loudnesshistogram.h"
+#include "scope/shorttermloudnessmeter.h"
+
+#include <QAudioFormat>
+#include <QTimer>
+#include <QVector>
+#include <QWidget>
+
+namespace ondavox {
+
+// Short-term (3 s) K-weighted stereo loudness of the captured audio, shown as
+// a decaying histogram with the 10th/95th percentile band of everything
+// measured since the last reset.
+class LoudnessHistogramView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit LoudnessHistogramView(QWidget* parent = nullptr);
+    ~LoudnessHistogramView() override;
+
+    void setActive(bool active);
+    bool isActive() const { return active; }
+    void setFormat(const QAudioFormat& format);
+    void reset();
+    void setBinWidth(float width);
+    void setDecay(float decay);
+    void setShowPercentiles(bool show);
+
+    float binWidth() const { return histogram.binWidth(); }
+    int binCount() const { return histogram.binCount(); }
+    float decay() const { return histogram.decay(); }
+    bool showsPercentiles() const { return showPercentiles; }
+    int blockSamples() const { return meter.blockSamples(); }
+    float shortTermLufs() const { return meter.shortTermLufs(); }
+    bool windowFull() const { return meter.windowFull(); }
+    float p10() const { return histogram.p10(); }
+    float p95() const { return histogram.p95(); }
+    float spread() const { return histogram.spread(); }
+    const QVector<float>& displayHistogram() const { return histogram.display(); }
+    const QVector<float>& cumulativeHistogram() const { return histogram.cumulative(); }
+    // The painted header and footer lines.
+    QString headerText() const;
+    QString footerText() const;
+
+signals:
+    void statsChanged(float shortTermLUFS, float p10LUFS, float p95LUFS, float lraLU);
+
+public slots:
+    void feedAudio(const QVector<float>& interleavedStereo, int frames);
+    void onRefresh();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void emitStats();
+    double xForLufs(const QRectF& plot, float lufs) const;
+    void paintBackground(QPainter& p, const QRectF& card, const QRectF& plot);
+    void paintGrid(QPainter& p, const QRectF& plot);
+    void paintPercentiles(QPainter& p, const QRectF& plot);
+    void paintBars(QPainter& p, const QRectF& plot);
+    void paintMarker(QPainter& p, const QRectF& plot);
+    void paintAxisLabels(QPainter& p, const QRectF& card, const QRectF& plot);
+    void paintHeader(QPainter& p, const QRectF& card);
+    void paintFooter(QPainter& p);
+
+    QAudioFormat format;
+    ShortTermLoudnessMeter meter;
+    LoudnessHistogram histogram;
+    bool showPercentiles = true;
+    QTimer refreshTimer;
+    bool active = false;
+};
+
+} // namespace ondavox

@@ -1,0 +1,864 @@
+#include "scope/musicscopeview.h"
+
+#include "audio/audiocapture.h"
+#include "frg/featurerecurrencegraphview.h"
+#include "scope/lissajousview.h"
+#include "scope/loudnesshistogramview.h"
+#include "scope/oscilloscope.h"
+#include "scope/spectrumanalyzer.h"
+#include "scope/stereolevelmeter.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QOpenGLContext>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// Sizes itself by the page on screen only, so a tall hidden page never
+// stretches the scroll area.
+class VisualizationStack : public QStackedWidget {
+public:
+    explicit VisualizationStack(QWidget* parent) : QStackedWidget(parent) {
+        connect(this, &QStackedWidget::currentChanged, this, [this] { updateGeometry(); });
+    }
+
+    QSize sizeHint() const override {
+        const QWidget* page = currentWidget();
+        if (!page)
+            return {0, 0};
+        return page->sizeHint().expandedTo(minimumPageSize(page));
+    }
+
+    QSize minimumSizeHint() const override {
+        const QWidget* page = currentWidget();
+        return page ? minimumPageSize(page) : QSize(0, 0);
+    }
+
+    bool hasHeightForWidth() const override {
+        const QWidget* page = currentWidget();
+        return page && page->hasHeightForWidth();
+    }
+
+    int heightForWidth(int width) const override {
+        const QWidget* page = currentWidget();
+        if (!page)
+            return 0;
+        const int minimum = minimumPageSize(page).height();
+        if (page->hasHeightForWidth() && page->layout())
+            return qMax(minimum, page->layout()->heightForWidth(width));
+        return minimum;
+    }
+
+private:
+    static QSize minimumPageSize(const QWidget* page) {
+        return page->minimumSizeHint().expandedTo(page->minimumSize());
+    }
+};
+
+QComboBox* combo(const QStringList& items, const QString& toolTip, QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    box->addItems(items);
+    if (!toolTip.isEmpty())
+        box->setToolTip(toolTip);
+    return box;
+}
+
+// A combo whose items carry the number the view receives.
+template <typename T>
+QComboBox* dataCombo(const QList<T>& values, const std::function<QString(T)>& label,
+                     const QString& toolTip, QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    for (T value : values)
+        box->addItem(label(value), QVariant::fromValue(value));
+    if (!toolTip.isEmpty())
+        box->setToolTip(toolTip);
+    return box;
+}
+
+QDoubleSpinBox* doubleSpin(double minimum, double maximum, int decimals, double step,
+                           const QString& toolTip, QWidget* parent) {
+    auto* spin = new QDoubleSpinBox(parent);
+    spin->setRange(minimum, maximum);
+    spin->setDecimals(decimals);
+    spin->setSingleStep(step);
+    if (!toolTip.isEmpty())
+        spin->setToolTip(toolTip);
+    return spin;
+}
+
+QSpinBox* intSpin(int minimum, int maximum, int step, const QString& suffix, QWidget* parent) {
+    auto* spin = new QSpinBox(parent);
+    spin->setRange(minimum, maximum);
+    spin->setSingleStep(step);
+    spin->setSuffix(suffix);
+    return spin;
+}
+
+QCheckBox* checkBox(const QString& text, const QString& toolTip, QWidget* parent) {
+    auto* box = new QCheckBox(text, parent);
+    if (!toolTip.isEmpty())
+        box->setToolTip(toolTip);
+    return box;
+}
+
+QWidget* page(QWidget* parent, QVBoxLayout*& layout) {
+    auto* widget = new QWidget(parent);
+    layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return widget;
+}
+
+void loadIndex(QSettings& settings, const char* key, int fallback, QComboBox* box) {
+    const int stored = settings.value(QLatin1String(key), fallback).toInt();
+    box->setCurrentIndex(qBound(0, stored, box->count() - 1));
+}
+
+} // namespace
+
+MusicScopeView::MusicScopeView(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(4);
+
+    modeCombo = combo(
+        {tr("Oscilloscope"), tr("Spectrum + Waterfall"), tr("Spectrum only"), tr("Waterfall only"),
+         tr("Lissajous (X/Y)"), tr("Loudness histogram"), tr("Recurrence graph 3D")},
+        tr("Choose an audio visualization. All modes share one WASAPI capture."), this);
+    layout->addWidget(modeCombo);
+
+    stack = new VisualizationStack(this);
+    stack->addWidget(buildScopePage());
+    stack->addWidget(buildSpectrumPage());
+    stack->addWidget(buildLissajousPage());
+    stack->addWidget(buildLoudnessPage());
+    stack->addWidget(buildGraphPage());
+    layout->addWidget(stack, 1);
+
+    levelMeter = new StereoLevelMeter(this);
+    levelMeter->setMinimumHeight(78);
+    levelMeter->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    levelMeter->setToolTip(tr("Digital RMS and sample peak in dBFS. Peak marker holds for one "
+                              "second; not a true-peak or calibrated analog VU measurement."));
+    layout->addWidget(levelMeter);
+
+    auto* statusRow = new QHBoxLayout;
+    statusLabel = new QLabel(tr("WASAPI: ready - play a track"), this);
+    statusLabel->setTextFormat(Qt::PlainText);
+    statusLabel->setWordWrap(true);
+    statusLabel->setToolTip(tr("Captures the default Windows output mix, which may contain sounds "
+                               "from other applications. Nothing is recorded or played back by "
+                               "this analyzer."));
+    statusRow->addWidget(statusLabel, 1);
+    reconnectButton = new QPushButton(tr("Reconnect"), this);
+    reconnectButton->setToolTip(tr("Restart capture of the current default output device (for "
+                                   "example after changing headphones)."));
+    reconnectButton->setEnabled(false);
+    statusRow->addWidget(reconnectButton);
+    layout->addLayout(statusRow);
+
+    capture = new AudioCapture(this);
+    uiTimer = new QTimer(this);
+    uiTimer->setInterval(33);
+    connect(uiTimer, &QTimer::timeout, this, [this] { onUiTick(); });
+
+    connectControls();
+    connect(capture, &AudioCapture::formatChanged, this,
+            [this](const QAudioFormat& f) { onCaptureFormat(f); });
+    connect(capture, &AudioCapture::audioFrame, this,
+            [this](const QVector<float>& block, int frames) { onCaptureBlock(block, frames); });
+    connect(capture, &AudioCapture::deviceError, this,
+            [this](const QString& message) { onCaptureError(message); });
+    connect(reconnectButton, &QPushButton::clicked, this, [this] { reconnect(); });
+
+    loadSettings();
+    connectLissajousControls();
+    connect(modeCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this](int index) { selectView(index); });
+    QSettings settings;
+    loadIndex(settings, "visualization/audioMode", 0, modeCombo);
+    reconnectButton->setEnabled(false);
+}
+
+MusicScopeView::~MusicScopeView() {
+    uiTimer->stop();
+    capture->stop();
+    viewChangedCallback = nullptr;
+}
+
+QWidget* MusicScopeView::buildScopePage() {
+    QVBoxLayout* layout = nullptr;
+    QWidget* widget = page(this, layout);
+    auto* row = new QHBoxLayout;
+    scopeInput =
+        combo({tr("Stereo"), tr("Left"), tr("Right"), tr("Mid (L+R)/2"), tr("Side (L-R)/2")},
+              tr("Select the oscilloscope input. The level meters always show L/R."), widget);
+    scopeTrace = combo({tr("Envelope"), tr("Line"), tr("Both")},
+                       tr("Envelope preserves sample extrema within each pixel; Line draws the "
+                          "waveform."),
+                       widget);
+    scopeWindow =
+        doubleSpin(5, 500, 1, 10, tr("Total time displayed across the oscilloscope."), widget);
+    scopeWindow->setSuffix(tr(" ms"));
+    scopeGain = doubleSpin(0.1, 10, 1, 0.5,
+                           tr("Display gain only; does not change the listening volume or meters."),
+                           widget);
+    scopeGain->setPrefix(tr("x"));
+    row->addWidget(scopeInput, 1);
+    row->addWidget(scopeTrace, 1);
+    row->addWidget(scopeWindow);
+    row->addWidget(scopeGain);
+    layout->addLayout(row);
+
+    oscilloscope = new Oscilloscope(widget);
+    oscilloscope->setMinimumHeight(120);
+    oscilloscope->setToolTip(tr("Green: left/selected channel. Magenta: right. Amplitude is "
+                                "normalized PCM, not volts."));
+    layout->addWidget(oscilloscope, 1);
+    return widget;
+}
+
+QWidget* MusicScopeView::buildSpectrumPage() {
+    QVBoxLayout* layout = nullptr;
+    QWidget* widget = page(this, layout);
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    fftCombo = dataCombo<int>(
+        {1024, 2048, 4096, 8192, 16384}, [](int n) { return QString::number(n); },
+        tr("FFT length: larger values improve frequency resolution and reduce time resolution."),
+        widget);
+    spectrumInput = combo({tr("L"), tr("R"), tr("Mid"), tr("Side")},
+                          tr("Spectrum input: L, R, (L+R)/2 or (L-R)/2."), widget);
+    scaleCombo = combo({tr("Linear"), tr("Log")},
+                       tr("Frequency axis: linear from DC or logarithmic from 20 Hz, up to "
+                          "Nyquist."),
+                       widget);
+    rangeCombo = dataCombo<int>(
+        {60, 80, 100, 120}, [](int db) { return tr("-%1 dB").arg(db); },
+        tr("Lower display limit in dBFS; maximum is 0 dBFS."), widget);
+    paletteCombo =
+        combo({tr("Viridis"), tr("Fire"), tr("Gray")},
+              tr("Waterfall colors. Changing palette clears the previous history."), widget);
+    peakBox = checkBox(tr("Peak"), tr("Show per-bin peak envelope with 12 dB/s decay."), widget);
+    smoothingSpin =
+        doubleSpin(0, 0.99, 2, 0.1,
+                   tr("Exponential smoothing of dB values: 0 = instant, 0.99 = slow."), widget);
+    historySpin = intSpin(50, 1000, 50, QString(), widget);
+    historySpin->setToolTip(tr("Waterfall history in FFT rows. Time span depends on FFT length "
+                               "and sample rate."));
+
+    grid->addWidget(new QLabel(tr("FFT"), widget), 0, 0);
+    grid->addWidget(fftCombo, 0, 1);
+    grid->addWidget(new QLabel(tr("Input"), widget), 0, 2);
+    grid->addWidget(spectrumInput, 0, 3);
+    grid->addWidget(scaleCombo, 0, 4);
+    grid->addWidget(rangeCombo, 0, 5);
+    grid->addWidget(new QLabel(tr("Avg"), widget), 1, 0);
+    grid->addWidget(smoothingSpin, 1, 1);
+    grid->addWidget(new QLabel(tr("Rows"), widget), 1, 2);
+    grid->addWidget(historySpin, 1, 3);
+    grid->addWidget(paletteCombo, 1, 4);
+    grid->addWidget(peakBox, 1, 5);
+    layout->addLayout(grid);
+
+    spectrum = new SpectrumAnalyzer(widget);
+    layout->addWidget(spectrum, 1);
+    return widget;
+}
+
+QWidget* MusicScopeView::buildLissajousPage() {
+    QVBoxLayout* layout = nullptr;
+    QWidget* widget = page(this, layout);
+    const QStringList sources{tr("L"), tr("R"), tr("Mid"), tr("Side")};
+    xCombo = combo(sources, tr("Horizontal axis: L, R, (L+R)/2 or (L-R)/2."), widget);
+    yCombo = combo(sources, tr("Vertical axis: L, R, (L+R)/2 or (L-R)/2."), widget);
+    lissajousColor = combo({tr("Cyan"), tr("Time"), tr("Velocity"), tr("Rainbow")},
+                           tr("Color by age in the current trace or by visual speed; Cyan is "
+                              "monochrome."),
+                           widget);
+    const auto number = [](int n) { return QString::number(n); };
+    pointsCombo = dataCombo<int>({256, 512, 1024, 2048, 4096, 8192}, number,
+                                 tr("Number of recent audio samples drawn per frame."), widget);
+    fpsCombo = dataCombo<int>({15, 30, 45, 60}, number,
+                              tr("Display refresh rate. Lower values reduce CPU use."), widget);
+    gainXSpin =
+        doubleSpin(0.1, 10, 1, 0.2,
+                   tr("X display gain before soft clipping. Does not affect playback."), widget);
+    gainYSpin =
+        doubleSpin(0.1, 10, 1, 0.2,
+                   tr("Y display gain before soft clipping. Does not affect playback."), widget);
+    trailSpin =
+        doubleSpin(0, 0.99, 2, 0.05,
+                   tr("Phosphor retention per frame: 0 = instant, 0.99 = long trail."), widget);
+    haloSpin = doubleSpin(0, 1, 2, 0.1, tr("Intensity of the luminous halo."), widget);
+    gridBox = checkBox(tr("Grid"), tr("Show the XY grid and zero axes."), widget);
+    glowBox = checkBox(tr("Glow"), tr("Enable the luminous halo and additive trace."), widget);
+    smoothBox = checkBox(tr("Smooth"),
+                         tr("Use cubic interpolation for a smoother trace; disable to reduce CPU "
+                            "use."),
+                         widget);
+
+    auto* grid = new QGridLayout;
+    const QList<QPair<QString, QWidget*>> pairs{
+        {tr("X"), xCombo},           {tr("Y"), yCombo},         {tr("Color"), lissajousColor},
+        {tr("Gain X"), gainXSpin},   {tr("Gain Y"), gainYSpin}, {tr("Trail"), trailSpin},
+        {tr("Points"), pointsCombo}, {tr("FPS"), fpsCombo},     {tr("Halo"), haloSpin}};
+    for (int i = 0; i < pairs.size(); ++i) {
+        grid->addWidget(new QLabel(pairs[i].first, widget), i / 3, (i % 3) * 2);
+        grid->addWidget(pairs[i].second, i / 3, (i % 3) * 2 + 1);
+    }
+    grid->addWidget(gridBox, 3, 0, 1, 2);
+    grid->addWidget(glowBox, 3, 2, 1, 2);
+    grid->addWidget(smoothBox, 3, 4, 1, 2);
+    layout->addLayout(grid);
+
+    lissajous = new LissajousView(widget);
+    lissajous->setMinimumSize(160, 120);
+    lissajous->setToolTip(tr("Stereo X/Y vectorscope from the Windows output mix. Equal axis "
+                             "scale, soft-clipped display."));
+    layout->addWidget(lissajous, 1);
+    return widget;
+}
+
+QWidget* MusicScopeView::buildLoudnessPage() {
+    QVBoxLayout* layout = nullptr;
+    QWidget* widget = page(this, layout);
+    auto* row = new QHBoxLayout;
+    binCombo = dataCombo<double>(
+        {0.1, 0.5, 1.0}, [](double lu) { return tr("%1 LU").arg(QString::number(lu)); }, QString(),
+        widget);
+    decaySpin = doubleSpin(0, 1, 3, 0.005,
+                           tr("Display histogram decay per 100 ms block. Cumulative percentiles "
+                              "do not decay."),
+                           widget);
+    percentilesBox = checkBox(tr("Percentiles"), QString(), widget);
+    loudnessResetButton = new QPushButton(tr("Reset"), widget);
+    row->addWidget(new QLabel(tr("Bin"), widget));
+    row->addWidget(binCombo);
+    row->addWidget(new QLabel(tr("Decay"), widget));
+    row->addWidget(decaySpin);
+    row->addWidget(percentilesBox);
+    row->addWidget(loudnessResetButton);
+    row->addStretch();
+    layout->addLayout(row);
+
+    loudness = new LoudnessHistogramView(widget);
+    loudness->setActive(false);
+    loudness->setToolTip(tr("3-second K-weighted stereo loudness; P95-P10 is ungated, not "
+                            "standardized LRA. At sample rates other than 48 kHz the original "
+                            "K-weight coefficients are approximate."));
+    layout->addWidget(loudness, 1);
+    return widget;
+}
+
+QWidget* MusicScopeView::buildGraphPage() {
+    QVBoxLayout* layout = nullptr;
+    QWidget* widget = page(this, layout);
+    graphInput = combo({tr("Left"), tr("Right"), tr("Mid"), tr("Side")}, QString(), widget);
+    windowSpin = intSpin(2, 20, 1, tr(" s"), widget);
+    densitySpin = intSpin(5, 60, 1, tr(" pts/s"), widget);
+    knnSpin = intSpin(2, 24, 1, QString(), widget);
+    updateSpin = intSpin(2, 30, 1, tr(" s"), widget);
+    graphColor = combo({tr("Frequency"), tr("Vibrant"), tr("Pastel")}, QString(), widget);
+    autoGrabBox = checkBox(tr("Auto grab"), QString(), widget);
+    rotateBox = checkBox(tr("Rotate"), QString(), widget);
+    legendBox = checkBox(tr("Legend"), QString(), widget);
+    grabButton = new QPushButton(tr("Grab"), widget);
+    grabButton->setEnabled(false);
+    resetViewButton = new QPushButton(tr("Reset view"), widget);
+
+    auto* grid = new QGridLayout;
+    const QList<QPair<QString, QWidget*>> pairs{{tr("Input"), graphInput},
+                                                {tr("Window"), windowSpin},
+                                                {tr("Density"), densitySpin},
+                                                {tr("k-NN"), knnSpin},
+                                                {tr("Update"), updateSpin}};
+    for (int i = 0; i < pairs.size(); ++i) {
+        grid->addWidget(new QLabel(pairs[i].first, widget), i / 3, (i % 3) * 2);
+        grid->addWidget(pairs[i].second, i / 3, (i % 3) * 2 + 1);
+    }
+    grid->addWidget(graphColor, 1, 4, 1, 2);
+    grid->addWidget(autoGrabBox, 2, 0);
+    grid->addWidget(rotateBox, 2, 1);
+    grid->addWidget(legendBox, 2, 2);
+    grid->addWidget(grabButton, 2, 3);
+    grid->addWidget(resetViewButton, 2, 4, 1, 2);
+    layout->addLayout(grid);
+
+    graph = new FeatureRecurrenceGraphView(widget);
+    graph->setToolTip(tr("Original 3D recurrence graph. Drag to rotate, wheel to zoom. Edges "
+                         "connect similar acoustic feature vectors, not physical distances."));
+    layout->addWidget(graph, 1);
+    snapshotStatus = new QLabel(tr("Play music to collect audio"), widget);
+    snapshotStatus->setWordWrap(true);
+    layout->addWidget(snapshotStatus);
+    return widget;
+}
+
+void MusicScopeView::connectControls() {
+    const auto onIndex = [this](QComboBox* box, auto apply) {
+        connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this, apply);
+    };
+    const auto onDouble = [this](QDoubleSpinBox* spin, auto apply) {
+        connect(spin, qOverload<double>(&QDoubleSpinBox::valueChanged), this, apply);
+    };
+    const auto onInt = [this](QSpinBox* spin, auto apply) {
+        connect(spin, qOverload<int>(&QSpinBox::valueChanged), this, apply);
+    };
+    const auto onCheck = [this](QCheckBox* box, auto apply) {
+        connect(box, &QCheckBox::toggled, this, apply);
+    };
+
+    onIndex(scopeInput, [this](int i) { oscilloscope->setChannelMode(i); });
+    onIndex(scopeTrace, [this](int i) { oscilloscope->setTraceMode(i); });
+    onDouble(scopeWindow, [this](double v) { oscilloscope->setWindowMs(v); });
+    onDouble(scopeGain, [this](double v) { oscilloscope->setGain(v); });
+
+    onIndex(fftCombo, [this](int) { spectrum->setFftSize(fftCombo->currentData().toInt()); });
+    onIndex(spectrumInput, [this](int i) { spectrum->setChannel(i); });
+    onIndex(scaleCombo, [this](int i) { spectrum->setLogScale(i == 1); });
+    onIndex(rangeCombo,
+            [this](int) { spectrum->setDbRange(-rangeCombo->currentData().toInt(), 0); });
+    onIndex(paletteCombo, [this](int i) { spectrum->setPalette(i); });
+    onCheck(peakBox, [this](bool on) { spectrum->setPeakHold(on); });
+    onDouble(smoothingSpin, [this](double v) { spectrum->setSmoothing(v); });
+    onInt(historySpin, [this](int v) { spectrum->setHistoryRows(v); });
+
+    onIndex(binCombo, [this](int) {
+        loudness->setBinWidth(binCombo->currentData().toFloat());
+        loudness->reset();
+    });
+    onDouble(decaySpin, [this](double v) { loudness->setDecay(float(v)); });
+    onCheck(percentilesBox, [this](bool on) { loudness->setShowPercentiles(on); });
+    connect(loudnessResetButton, &QPushButton::clicked, this, [this] { loudness->reset(); });
+
+    onIndex(graphInput, [this](int i) {
+        graph->setSource(i);
+        restartSnapshotCollection();
+    });
+    onInt(windowSpin, [this](int v) {
+        graph->setWindowSeconds(v);
+        restartSnapshotCollection();
+    });
+    onInt(densitySpin, [this](int v) {
+        graph->setPointsPerSecond(v);
+        snapshotClock.invalidate();
+    });
+    onInt(knnSpin, [this](int v) {
+        graph->setK(v);
+        snapshotClock.invalidate();
+    });
+    onIndex(graphColor, [this](int i) { graph->setColorMode(i); });
+    onCheck(autoGrabBox, [this](bool) { snapshotClock.invalidate(); });
+    onCheck(legendBox, [this](bool on) { graph->setShowLegend(on); });
+    connect(grabButton, &QPushButton::clicked, this, [this] { takeSnapshot(); });
+    connect(resetViewButton, &QPushButton::clicked, this, [this] { graph->resetView(); });
+}
+
+void MusicScopeView::connectLissajousControls() {
+    const auto onIndex = [this](QComboBox* box, auto apply) {
+        connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this, apply);
+    };
+    const auto onDouble = [this](QDoubleSpinBox* spin, auto apply) {
+        connect(spin, qOverload<double>(&QDoubleSpinBox::valueChanged), this, apply);
+    };
+    const auto onCheck = [this](QCheckBox* box, auto apply) {
+        connect(box, &QCheckBox::toggled, this, apply);
+    };
+    onIndex(xCombo, [this](int i) { lissajous->setXSource(i); });
+    onIndex(yCombo, [this](int i) { lissajous->setYSource(i); });
+    onIndex(lissajousColor, [this](int i) { lissajous->setColorMode(i); });
+    onIndex(pointsCombo, [this](int) { lissajous->setPoints(pointsCombo->currentData().toInt()); });
+    onIndex(fpsCombo, [this](int) { lissajous->setFps(fpsCombo->currentData().toInt()); });
+    onDouble(gainXSpin, [this](double v) { lissajous->setGainX(v); });
+    onDouble(gainYSpin, [this](double v) { lissajous->setGainY(v); });
+    onDouble(trailSpin, [this](double v) { lissajous->setPersistence(v); });
+    onDouble(haloSpin, [this](double v) { lissajous->setIntensity(v); });
+    onCheck(gridBox, [this](bool on) { lissajous->setGrid(on); });
+    onCheck(glowBox, [this](bool on) { lissajous->setGlow(on); });
+    onCheck(smoothBox, [this](bool on) { lissajous->setSmooth(on); });
+}
+
+void MusicScopeView::loadSettings() {
+    QSettings s;
+    loadIndex(s, "scope/channels", 0, scopeInput);
+    loadIndex(s, "scope/trace", 0, scopeTrace);
+    scopeWindow->setValue(s.value(QStringLiteral("scope/windowMs"), 100.0).toDouble());
+    scopeGain->setValue(s.value(QStringLiteral("scope/gain"), 1.0).toDouble());
+    oscilloscope->setChannelMode(scopeInput->currentIndex());
+    oscilloscope->setTraceMode(scopeTrace->currentIndex());
+    oscilloscope->setWindowMs(scopeWindow->value());
+    oscilloscope->setGain(scopeGain->value());
+    oscilloscope->setFps(30);
+
+    loadIndex(s, "spectrum/fftIndex", 2, fftCombo);
+    loadIndex(s, "spectrum/channel", 2, spectrumInput);
+    loadIndex(s, "spectrum/scale", 1, scaleCombo);
+    loadIndex(s, "spectrum/range", 2, rangeCombo);
+    loadIndex(s, "spectrum/palette", 0, paletteCombo);
+    peakBox->setChecked(s.value(QStringLiteral("spectrum/peak"), true).toBool());
+    smoothingSpin->setValue(s.value(QStringLiteral("spectrum/smoothing"), 0.6).toDouble());
+    historySpin->setValue(s.value(QStringLiteral("spectrum/history"), 300).toInt());
+    spectrum->setFftSize(fftCombo->currentData().toInt());
+    spectrum->setChannel(spectrumInput->currentIndex());
+    spectrum->setLogScale(scaleCombo->currentIndex() == 1);
+    spectrum->setDbRange(-rangeCombo->currentData().toInt(), 0);
+    spectrum->setPalette(paletteCombo->currentIndex());
+    spectrum->setPeakHold(peakBox->isChecked());
+    spectrum->setSmoothing(smoothingSpin->value());
+    spectrum->setHistoryRows(historySpin->value());
+
+    loadIndex(s, "lissajous/x", 1, xCombo);
+    loadIndex(s, "lissajous/y", 0, yCombo);
+    loadIndex(s, "lissajous/color", 0, lissajousColor);
+    loadIndex(s, "lissajous/points", 3, pointsCombo);
+    loadIndex(s, "lissajous/fps", 1, fpsCombo);
+    gainXSpin->setValue(s.value(QStringLiteral("lissajous/gainX"), 2.0).toDouble());
+    gainYSpin->setValue(s.value(QStringLiteral("lissajous/gainY"), 2.0).toDouble());
+    trailSpin->setValue(s.value(QStringLiteral("lissajous/persistence"), 0.85).toDouble());
+    haloSpin->setValue(s.value(QStringLiteral("lissajous/intensity"), 0.5).toDouble());
+    gridBox->setChecked(s.value(QStringLiteral("lissajous/grid"), true).toBool());
+    glowBox->setChecked(s.value(QStringLiteral("lissajous/glow"), true).toBool());
+    smoothBox->setChecked(s.value(QStringLiteral("lissajous/interpolation"), true).toBool());
+    lissajous->setXSource(xCombo->currentIndex());
+    lissajous->setYSource(yCombo->currentIndex());
+    lissajous->setColorMode(lissajousColor->currentIndex());
+    lissajous->setPoints(pointsCombo->currentData().toInt());
+    lissajous->setFps(fpsCombo->currentData().toInt());
+    lissajous->setGainX(gainXSpin->value());
+    lissajous->setGainY(gainYSpin->value());
+    lissajous->setPersistence(trailSpin->value());
+    lissajous->setIntensity(haloSpin->value());
+    lissajous->setGrid(gridBox->isChecked());
+    lissajous->setGlow(glowBox->isChecked());
+    lissajous->setSmooth(smoothBox->isChecked());
+
+    loadIndex(s, "loudness/bin", 1, binCombo);
+    decaySpin->setValue(s.value(QStringLiteral("loudness/decay"), 0.985).toDouble());
+    percentilesBox->setChecked(s.value(QStringLiteral("loudness/percentiles"), true).toBool());
+    loudness->setBinWidth(binCombo->currentData().toFloat());
+    loudness->setDecay(float(decaySpin->value()));
+    loudness->setShowPercentiles(percentilesBox->isChecked());
+
+    loadIndex(s, "frg/source", 2, graphInput);
+    windowSpin->setValue(s.value(QStringLiteral("frg/window"), 5).toInt());
+    densitySpin->setValue(s.value(QStringLiteral("frg/pps"), 30).toInt());
+    knnSpin->setValue(s.value(QStringLiteral("frg/k"), 12).toInt());
+    updateSpin->setValue(s.value(QStringLiteral("frg/interval"), 4).toInt());
+    loadIndex(s, "frg/color", 0, graphColor);
+    autoGrabBox->setChecked(s.value(QStringLiteral("frg/auto"), true).toBool());
+    rotateBox->setChecked(s.value(QStringLiteral("frg/rotate"), true).toBool());
+    legendBox->setChecked(s.value(QStringLiteral("frg/legend"), true).toBool());
+    graph->setSource(graphInput->currentIndex());
+    graph->setWindowSeconds(windowSpin->value());
+    graph->setPointsPerSecond(densitySpin->value());
+    graph->setK(knnSpin->value());
+    graph->setColorMode(graphColor->currentIndex());
+    graph->setShowLegend(legendBox->isChecked());
+}
+
+void MusicScopeView::saveSettings() const {
+    QSettings s;
+    s.setValue(QStringLiteral("scope/channels"), scopeInput->currentIndex());
+    s.setValue(QStringLiteral("scope/trace"), scopeTrace->currentIndex());
+    s.setValue(QStringLiteral("scope/windowMs"), scopeWindow->value());
+    s.setValue(QStringLiteral("scope/gain"), scopeGain->value());
+    s.setValue(QStringLiteral("visualization/audioMode"), modeCombo->currentIndex());
+    s.setValue(QStringLiteral("spectrum/fftIndex"), fftCombo->currentIndex());
+    s.setValue(QStringLiteral("spectrum/channel"), spectrumInput->currentIndex());
+    s.setValue(QStringLiteral("spectrum/scale"), scaleCombo->currentIndex());
+    s.setValue(QStringLiteral("spectrum/range"), rangeCombo->currentIndex());
+    s.setValue(QStringLiteral("spectrum/palette"), paletteCombo->currentIndex());
+    s.setValue(QStringLiteral("spectrum/peak"), peakBox->isChecked());
+    s.setValue(QStringLiteral("spectrum/smoothing"), smoothingSpin->value());
+    s.setValue(QStringLiteral("spectrum/history"), historySpin->value());
+    s.setValue(QStringLiteral("lissajous/x"), xCombo->currentIndex());
+    s.setValue(QStringLiteral("lissajous/y"), yCombo->currentIndex());
+    s.setValue(QStringLiteral("lissajous/color"), lissajousColor->currentIndex());
+    s.setValue(QStringLiteral("lissajous/points"), pointsCombo->currentIndex());
+    s.setValue(QStringLiteral("lissajous/fps"), fpsCombo->currentIndex());
+    s.setValue(QStringLiteral("lissajous/gainX"), gainXSpin->value());
+    s.setValue(QStringLiteral("lissajous/gainY"), gainYSpin->value());
+    s.setValue(QStringLiteral("lissajous/persistence"), trailSpin->value());
+    s.setValue(QStringLiteral("lissajous/intensity"), haloSpin->value());
+    s.setValue(QStringLiteral("lissajous/grid"), gridBox->isChecked());
+    s.setValue(QStringLiteral("lissajous/glow"), glowBox->isChecked());
+    s.setValue(QStringLiteral("lissajous/interpolation"), smoothBox->isChecked());
+    s.setValue(QStringLiteral("loudness/bin"), binCombo->currentIndex());
+    s.setValue(QStringLiteral("loudness/decay"), decaySpin->value());
+    s.setValue(QStringLiteral("loudness/percentiles"), percentilesBox->isChecked());
+    s.setValue(QStringLiteral("frg/source"), graphInput->currentIndex());
+    s.setValue(QStringLiteral("frg/window"), windowSpin->value());
+    s.setValue(QStringLiteral("frg/pps"), densitySpin->value());
+    s.setValue(QStringLiteral("frg/k"), knnSpin->value());
+    s.setValue(QStringLiteral("frg/interval"), updateSpin->value());
+    s.setValue(QStringLiteral("frg/color"), graphColor->currentIndex());
+    s.setValue(QStringLiteral("frg/auto"), autoGrabBox->isChecked());
+    s.setValue(QStringLiteral("frg/rotate"), rotateBox->isChecked());
+    s.setValue(QStringLiteral("frg/legend"), legendBox->isChecked());
+}
+
+void MusicScopeView::setPlaybackActive(bool active) {
+    if (active == playbackActive)
+        return;
+    playbackActive = active;
+    updateCapture();
+}
+
+void MusicScopeView::setCurrentView(int index) {
+    if (index >= 0 && index < viewCount())
+        modeCombo->setCurrentIndex(index);
+}
+
+int MusicScopeView::currentView() const {
+    return modeCombo->currentIndex();
+}
+
+int MusicScopeView::viewCount() const {
+    return modeCombo->count();
+}
+
+void MusicScopeView::setAutoCycleActive(bool active) {
+    autoCycleActive = active;
+    if (active)
+        snapshotClock.invalidate();
+}
+
+int MusicScopeView::minimumDwellSeconds() const {
+    switch (currentPage()) {
+    case 4:
+        return windowSpin->value() + 5;
+    case 3:
+        return 8;
+    default:
+        return 5;
+    }
+}
+
+void MusicScopeView::resetViews() {
+    resetAllViews();
+    if (captureRunning)
+        packetClock.restart();
+    packetsStale = false;
+}
+
+int MusicScopeView::heightForWidth(int width) const {
+    return layout() ? layout()->heightForWidth(width) : QWidget::heightForWidth(width);
+}
+
+void MusicScopeView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateCapture();
+}
+
+void MusicScopeView::hideEvent(QHideEvent* event) {
+    stopCapture();
+    QWidget::hideEvent(event);
+}
+
+void MusicScopeView::updateCapture() {
+    const bool wanted = playbackActive && isVisible();
+    reconnectButton->setEnabled(wanted);
+    if (!wanted) {
+        stopCapture();
+        statusLabel->setText(tr("WASAPI: ready - play a track"));
+        return;
+    }
+    if (!captureRunning) {
+        statusLabel->setText(tr("Connecting to default Windows audio output..."));
+        packetClock.invalidate();
+        packetsStale = false;
+        // A failed start has shown its error already; a good one its format.
+        captureRunning = capture->startSystemLoopback();
+        if (captureRunning) {
+            packetClock.start();
+            uiTimer->start();
+        }
+    }
+    updateViewActivity();
+}
+
+void MusicScopeView::stopCapture() {
+    captureRunning = false;
+    updateViewActivity();
+    uiTimer->stop();
+    if (capture->isRunning())
+        capture->stop();
+    packetClock.invalidate();
+    packetsStale = false;
+    resetAllViews();
+}
+
+void MusicScopeView::updateViewActivity() {
+    const bool live = captureRunning && isVisible();
+    lissajous->setActive(live && currentPage() == 2);
+    loudness->setActive(live && currentPage() == 3);
+}
+
+void MusicScopeView::resetAllViews() {
+    oscilloscope->reset();
+    spectrum->reset();
+    lissajous->reset();
+    loudness->reset();
+    restartSnapshotCollection();
+    levelMeter->reset();
+}
+
+void MusicScopeView::restartSnapshotCollection() {
+    graph->reset();
+    snapshotClock.invalidate();
+    grabButton->setEnabled(false);
+    snapshotStatus->setText(tr("Collecting audio for the next snapshot"));
+}
+
+int MusicScopeView::pageForView(int index) {
+    if (index <= 0)
+        return 0;
+    return index <= 3 ? 1 : index - 2;
+}
+
+int MusicScopeView::currentPage() const {
+    return stack->currentIndex();
+}
+
+void MusicScopeView::selectView(int index) {
+    if (index >= 1 && index <= 3)
+        spectrum->setDisplayMode(index - 1);
+    const int page = pageForView(index);
+    // The three spectrum entries share one page and keep its history.
+    if (page != currentPage()) {
+        resetAllViews();
+        stack->setCurrentIndex(page);
+    }
+    updateViewActivity();
+    if (viewChangedCallback)
+        viewChangedCallback();
+}
+
+void MusicScopeView::reconnect() {
+    stopCapture();
+    updateCapture();
+}
+
+void MusicScopeView::onCaptureFormat(const QAudioFormat& fmtStereo) {
+    format = fmtStereo;
+    oscilloscope->setFormat(format);
+    spectrum->setFormat(format);
+    lissajous->setFormat(format);
+    loudness->setFormat(format);
+    graph->setFormat(format);
+    restartSnapshotCollection();
+    levelMeter->reset();
+    showOutputMixStatus();
+}
+
+void MusicScopeView::showOutputMixStatus() {
+    statusLabel->setText(tr("WASAPI output mix - %1 Hz - stereo - dBFS").arg(format.sampleRate()));
+}
+
+void MusicScopeView::onCaptureBlock(const QVector<float>& interleavedStereo, int frames) {
+    if (!captureRunning || frames <= 0)
+        return;
+    packetClock.restart();
+    if (packetsStale) {
+        packetsStale = false;
+        showOutputMixStatus();
+    }
+    switch (currentPage()) {
+    case 0:
+        oscilloscope->feedAudio(interleavedStereo, frames);
+        break;
+    case 1:
+        spectrum->feedAudio(interleavedStereo, frames);
+        break;
+    case 2:
+        lissajous->feedAudio(interleavedStereo, frames);
+        break;
+    case 3:
+        loudness->feedAudio(interleavedStereo, frames);
+        break;
+    case 4:
+        graph->feedAudio(interleavedStereo, frames);
+        break;
+    default:
+        break;
+    }
+    levelMeter->addBlock(interleavedStereo, frames);
+}
+
+void MusicScopeView::onCaptureError(const QString& message) {
+    captureRunning = false;
+    updateViewActivity();
+    uiTimer->stop();
+    resetAllViews();
+    statusLabel->setText(tr("WASAPI error: %1").arg(message));
+}
+
+void MusicScopeView::onUiTick() {
+    if (!captureRunning)
+        return;
+    if (packetClock.isValid() && packetClock.elapsed() > 350 && !packetsStale) {
+        // Not an error: the views are cleared once and capture keeps running.
+        packetsStale = true;
+        resetAllViews();
+        statusLabel->setText(tr("WASAPI: no audio packets - check output device or reconnect"));
+    }
+    levelMeter->tick();
+    if (currentPage() == 4 && !packetsStale)
+        runRecurrenceTick();
+}
+
+void MusicScopeView::runRecurrenceTick() {
+    if (!graph->context() || !graph->context()->isValid()) {
+        grabButton->setEnabled(false);
+        snapshotStatus->setText(
+            tr("Waiting for desktop OpenGL context (check graphics driver if persistent)"));
+        return;
+    }
+    const bool full = graph->isBufferFull();
+    grabButton->setEnabled(full);
+    if (!full) {
+        snapshotStatus->setText(tr("Collecting audio: %1 / %2 s")
+                                    .arg(QString::number(graph->collectedSeconds(), 'f', 1))
+                                    .arg(windowSpin->value()));
+        return;
+    }
+    const bool manual = !autoGrabBox->isChecked() && !autoCycleActive;
+    if (manual) {
+        if (!snapshotClock.isValid())
+            snapshotStatus->setText(tr("Buffer ready - press Grab"));
+    } else if (!snapshotClock.isValid() ||
+               snapshotClock.elapsed() >= qint64(updateSpin->value()) * 1000) {
+        takeSnapshot();
+    }
+    if (rotateBox->isChecked() && graph->hasGraph())
+        graph->setYaw(graph->yaw() + 0.25f);
+}
+
+bool MusicScopeView::canSnapshot() const {
+    return captureRunning && !packetsStale && currentPage() == 4 && graph->isBufferFull() &&
+           graph->context() && graph->context()->isValid();
+}
+
+void MusicScopeView::takeSnapshot() {
+    if (!canSnapshot())
+        return;
+    QElapsedTimer build;
+    build.start();
+    graph->grab(false, 0);
+    snapshotClock.restart();
+    snapshotStatus->setText(tr("Snapshot: %1 s, %2 points/s, k=%3 | build %4 ms")
+                                .arg(windowSpin->value())
+                                .arg(densitySpin->value())
+                                .arg(knnSpin->value())
+                                .arg(build.elapsed()));
+}

@@ -1,0 +1,212 @@
+// Point preparation of the vectorscope: sources, budget, soft clip, mapping,
+// merging, chunks and the spline.
+
+#include "scope/lissajoustrace.h"
+#include "scope/stereohistoryring.h"
+#include "tests/support/testenvironment.h"
+
+#include <QApplication>
+
+using namespace ondavox;
+
+class TestLissajousTrace : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sources_data() {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<float>("value");
+        QTest::addRow("left") << 0 << 0.5f;
+        QTest::addRow("right") << 1 << -0.25f;
+        QTest::addRow("mid") << 2 << 0.125f;
+        QTest::addRow("side") << 3 << 0.375f;
+    }
+
+    void sources() {
+        QFETCH(int, source);
+        QFETCH(float, value);
+        QCOMPARE(LissajousTrace::sourceValue(source, 0.5f, -0.25f), value);
+    }
+
+    void softClip_data() {
+        QTest::addColumn<double>("in");
+        QTest::addColumn<double>("out");
+        QTest::addRow("zero") << 0.0 << 0.0;
+        QTest::addRow("one") << 1.0 << 0.5;
+        QTest::addRow("three") << 3.0 << 0.75;
+        QTest::addRow("minus one") << -1.0 << -0.5;
+        QTest::addRow("huge stays inside") << 1e12 << 1.0 - 1e-12;
+    }
+
+    void softClip() {
+        QFETCH(double, in);
+        QFETCH(double, out);
+        QCOMPARE(LissajousTrace::softClip(in), out);
+        QVERIFY(std::abs(LissajousTrace::softClip(in)) < 1.0);
+    }
+
+    void budgetAndStep_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("budget");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("step");
+        QTest::addRow("small widget: floor") << QSize(100, 80) << 1500 << 2048 << 1;
+        QTest::addRow("700x500") << QSize(700, 500) << 7008 << 8192 << 1;
+        QTest::addRow("700x500, 50000 points") << QSize(700, 500) << 7008 << 50000 << 7;
+        QTest::addRow("full hd") << QSize(1920, 1080) << 17808 << 8192 << 1;
+        QTest::addRow("huge: ceiling") << QSize(8000, 8000) << 40000 << 50000 << 1;
+        QTest::addRow("empty widget") << QSize(0, 0) << 1500 << 4000 << 2;
+    }
+
+    void budgetAndStep() {
+        QFETCH(QSize, size);
+        QFETCH(int, budget);
+        QFETCH(int, n);
+        QFETCH(int, step);
+        QCOMPARE(LissajousTrace::pointBudget(size), budget);
+        QCOMPARE(LissajousTrace::sampleStep(n, budget), step);
+    }
+
+    void buildsFromTheNewestSamples() {
+        StereoHistoryRing ring;
+        ring.rebuild(1000, 64); // 4096 frames
+        QVector<float> block(2 * 5000);
+        for (int i = 0; i < 5000; ++i) {
+            block[2 * i] = 0.0001f * i; // left
+            block[2 * i + 1] = -1.0f;   // right
+        }
+        ring.append(block, 5000);
+        LissajousTrace::Settings settings;
+        settings.points = 100;
+        settings.gainX = 3.0;
+        QVector<QPointF> trace;
+        LissajousTrace::build(ring, settings, QSize(400, 300), trace);
+        QCOMPARE(trace.size(), 100);
+        // X is R at gain 3: -3 soft-clips to -0.75; Y is L of frames 4900..4999.
+        QCOMPARE(trace.first().x(), -0.75);
+        QCOMPARE(trace.first().y(), LissajousTrace::softClip(double(0.0001f * 4900)));
+        QCOMPARE(trace.last().y(), LissajousTrace::softClip(double(0.0001f * 4999)));
+    }
+
+    void buildNeedsTwoSamples() {
+        StereoHistoryRing ring;
+        ring.rebuild(48000, 2048);
+        QVector<QPointF> trace{QPointF(0.1, 0.1)};
+        LissajousTrace::build(ring, {}, QSize(400, 300), trace);
+        QVERIFY(trace.isEmpty());
+        ring.append(QVector<float>{0.5f, 0.5f}, 1);
+        LissajousTrace::build(ring, {}, QSize(400, 300), trace);
+        QVERIFY(trace.isEmpty());
+        ring.append(QVector<float>{0.5f, 0.5f}, 1);
+        LissajousTrace::build(ring, {}, QSize(400, 300), trace);
+        QCOMPARE(trace.size(), 2);
+    }
+
+    void plotSquare_data() {
+        QTest::addColumn<QRect>("widget");
+        QTest::addColumn<QRect>("square");
+        QTest::addRow("wide") << QRect(0, 0, 700, 500) << QRect(108, 8, 484, 484);
+        QTest::addRow("tall") << QRect(0, 0, 320, 601) << QRect(8, 148, 304, 304);
+        QTest::addRow("odd difference") << QRect(0, 0, 401, 400) << QRect(8, 8, 384, 384);
+    }
+
+    void plotSquare() {
+        QFETCH(QRect, widget);
+        QFETCH(QRect, square);
+        QCOMPARE(LissajousTrace::plotSquare(widget), square);
+    }
+
+    void mapsAndMergesClosePoints() {
+        const QRect square(10, 20, 101, 101); // half extent 50
+        const QVector<QPointF> trace{{0.0, 0.0}, {0.01, 0.0},  {0.01, 0.005}, {0.02, 0.0},
+                                     {1.0, 1.0}, {-1.0, -1.0}, {-1.0, -1.0}};
+        QVector<QPointF> pixels;
+        LissajousTrace::map(trace, square, 0.75, pixels);
+        // A 0.5 px step is merged; 0.75 px (Manhattan) steps are kept; the
+        // repeated last point is merged.
+        const QVector<QPointF> expected{{60, 70}, {60.5, 69.75}, {61, 70}, {110, 20}, {10, 120}};
+        QCOMPARE(pixels, expected);
+    }
+
+    void chunksCoverThePointsWithOverlap_data() {
+        QTest::addColumn<int>("n");
+        QTest::addRow("2") << 2;
+        QTest::addRow("3") << 3;
+        QTest::addRow("30") << 30;
+        QTest::addRow("1000") << 1000;
+        QTest::addRow("8191") << 8191;
+        QTest::addRow("40000") << 40000;
+    }
+
+    void chunksCoverThePointsWithOverlap() {
+        QFETCH(int, n);
+        const QVector<LissajousTrace::Chunk> chunks = LissajousTrace::chunks(n);
+        QVERIFY(!chunks.isEmpty());
+        QCOMPARE(chunks.first().first, 0);
+        QCOMPARE(chunks.last().last, n - 1);
+        const int segments = qBound(12, n / 250, 96);
+        const int size = qMax(2, n / segments);
+        for (int i = 1; i < chunks.size(); ++i) {
+            // Each chunk starts one segment before its predecessor ends.
+            QCOMPARE(chunks[i].first, chunks[i - 1].last - 1);
+            QCOMPARE(chunks[i].first, i * size - 1);
+        }
+    }
+
+    void catmullRomControlPoints() {
+        const QVector<QPointF> p{{0, 0}, {6, 0}, {12, 6}, {12, 12}};
+        QPointF c1, c2;
+        // Segment P1 to P2: P1 + (P2 - P0)/6 and P2 - (P3 - P1)/6.
+        LissajousTrace::catmullRomControls(p.constData(), 4, 2, c1, c2);
+        QCOMPARE(c1, QPointF(8, 1));
+        QCOMPARE(c2, QPointF(11, 4));
+        // The ends use themselves as missing neighbours.
+        LissajousTrace::catmullRomControls(p.constData(), 4, 1, c1, c2);
+        QCOMPARE(c1, QPointF(1, 0));
+        LissajousTrace::catmullRomControls(p.constData(), 4, 3, c1, c2);
+        QCOMPARE(c2, QPointF(12, 11));
+    }
+
+    void splinePassesThroughThePoints() {
+        const QVector<QPointF> p{{0, 0}, {30, 0}, {60, 30}, {60, 60}, {0, 60}};
+        QVector<QPointF> line;
+        LissajousTrace::strokeLine(p.constData(), p.size(), true, line);
+        QVERIFY(line.size() > 3 * p.size());
+        int matched = 0;
+        for (const QPointF& q : line)
+            matched += p.contains(q) ? 1 : 0;
+        QCOMPARE(matched, p.size());
+        QCOMPARE(line.first(), p.first());
+        QCOMPARE(line.last(), p.last());
+        // Flattened into pieces well shorter than the 30-pixel segments.
+        for (int i = 1; i < line.size(); ++i)
+            QVERIFY(QLineF(line[i - 1], line[i]).length() < 12.0);
+        // The curve bulges outwards at the corner (60, 30)-(60, 60): the
+        // midpoint of that segment lies right of x = 60.
+        QPointF c1, c2;
+        LissajousTrace::catmullRomControls(p.constData(), p.size(), 3, c1, c2);
+        const QPointF mid = (p[2] + 3 * c1 + 3 * c2 + p[3]) / 8;
+        QVERIFY(mid.x() > 60);
+        // The flattened line stays within a quarter pixel or so of the curve.
+        double closest = 1e9;
+        for (int i = 1; i < line.size(); ++i) {
+            const QPointF d = line[i] - line[i - 1];
+            const double l2 = QPointF::dotProduct(d, d);
+            const double t = qBound(0.0, QPointF::dotProduct(mid - line[i - 1], d) / l2, 1.0);
+            closest = qMin(closest, QLineF(line[i - 1] + t * d, mid).length());
+        }
+        QVERIFY2(closest < 0.35, qPrintable(QString::number(closest)));
+    }
+
+    void straightWithoutSmoothingOrForTwoPoints() {
+        const QVector<QPointF> p{{0, 0}, {60, 0}, {120, 60}};
+        QVector<QPointF> line;
+        LissajousTrace::strokeLine(p.constData(), 3, false, line);
+        QCOMPARE(line, p);
+        LissajousTrace::strokeLine(p.constData(), 2, true, line);
+        QCOMPARE(line, p.mid(0, 2));
+    }
+};
+
+ONDAVOX_TEST_MAIN(TestLissajousTrace)
+#include "tst_lissajoustrace.moc"

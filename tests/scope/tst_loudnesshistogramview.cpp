@@ -1,0 +1,187 @@
+// The loudness view as the panel drives it: activity, the first 3 s,
+// statistics signals, formats, bin widths and a painted picture.
+
+#include "scope/loudnesshistogramview.h"
+#include "tests/scope/testsignals.h"
+#include "tests/support/testenvironment.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+
+using namespace ondavox;
+using namespace ondavox::test;
+
+namespace {
+
+// Feeds a signal in 10 ms capture-sized pieces.
+void feed(LoudnessHistogramView& view, const QVector<float>& signal, int rate = 48000) {
+    const int piece = rate / 100;
+    const int frames = signal.size() / 2;
+    for (int at = 0; at < frames; at += piece) {
+        const int n = qMin(piece, frames - at);
+        view.feedAudio(framesOf(signal, at, n), n);
+    }
+}
+
+float histogramTotal(const QVector<float>& bins) {
+    float total = 0;
+    for (float v : bins)
+        total += v;
+    return total;
+}
+
+QAudioFormat formatAt(int rate) {
+    QAudioFormat f;
+    f.setSampleRate(rate);
+    f.setChannelCount(1);
+    return f;
+}
+
+} // namespace
+
+class TestLoudnessHistogramView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qRegisterMetaType<float>("float"); }
+
+    void startsActiveAndStopsWhenDeactivated() {
+        LoudnessHistogramView view;
+        QVERIFY(view.isActive());
+        QVERIFY(view.updatesEnabled());
+        view.setActive(false);
+        QVERIFY(!view.updatesEnabled());
+        feed(view, stereoSine(48000, 4.0, 997.0, 0.5));
+        QVERIFY(!view.windowFull());
+        QCOMPARE(view.shortTermLufs(), -120.0f);
+        view.setActive(true);
+        QVERIFY(view.updatesEnabled());
+        feed(view, stereoSine(48000, 3.0, 997.0, 0.5));
+        QVERIFY(view.windowFull());
+    }
+
+    void rejectsEmptyAndShortBlocks() {
+        LoudnessHistogramView view;
+        const QVector<float> block = stereoSine(48000, 3.0, 997.0, 0.5);
+        view.feedAudio(block, 0);
+        view.feedAudio(block, -5);
+        view.feedAudio(block, block.size() / 2 + 1);
+        QVERIFY(!view.windowFull());
+        view.feedAudio(block, block.size() / 2);
+        QVERIFY(view.windowFull());
+    }
+
+    void firstThreeSecondsOnlyFillTheWindow() {
+        LoudnessHistogramView view;
+        QSignalSpy stats(&view, &LoudnessHistogramView::statsChanged);
+        view.reset();
+        QCOMPARE(stats.count(), 1);
+        QCOMPARE(stats.at(0).at(0).toFloat(), -120.0f);
+        QCOMPARE(stats.at(0).at(1).toFloat(), -70.0f);
+        QCOMPARE(stats.at(0).at(2).toFloat(), 5.0f);
+        QCOMPARE(stats.at(0).at(3).toFloat(), 0.0f);
+
+        const QVector<float> tone = stereoSine(48000, 4.0, 997.0, dbToAmplitude(-20.0));
+        feed(view, tone.mid(0, 2 * 96000));
+        QCOMPARE(stats.count(), 1);
+        QCOMPARE(histogramTotal(view.cumulativeHistogram()), 0.0f);
+        QCOMPARE(view.headerText(), QString("ST: collecting 3 s"));
+        feed(view, tone.mid(2 * 96000, 2 * 43200)); // 2.9 s in all
+        QCOMPARE(histogramTotal(view.cumulativeHistogram()), 0.0f);
+        feed(view, tone.mid(2 * 139200, 2 * 4800)); // the 30th block
+        QCOMPARE(histogramTotal(view.cumulativeHistogram()), 1.0f);
+        QCOMPARE(histogramTotal(view.displayHistogram()), 1.0f);
+        QCOMPARE(stats.count(), 1);
+        feed(view, tone.mid(2 * 144000, 2 * 19200)); // four blocks more
+        QCOMPARE(stats.count(), 2);
+        QVERIFY(std::abs(stats.last().at(0).toFloat() - (-20.0f)) < 0.1);
+        QCOMPARE(stats.last().at(1).toFloat(), -20.0f);
+    }
+
+    void constantSignalHasNoSpread() {
+        LoudnessHistogramView view;
+        feed(view, pinkNoise(48000, 2.0, 0.3, true, 7) + stereoSine(48000, 60.0, 440.0, 0.25));
+        QCOMPARE(view.p10(), view.p95());
+        QCOMPARE(view.spread(), 0.0f);
+        QVERIFY(view.headerText().contains("P95-P10 0.0 LU"));
+    }
+
+    void levelsOutsideTheRangeUseTheEndBins() {
+        LoudnessHistogramView view;
+        // Full-scale square-ish pink noise, boosted by the K-weighting, and
+        // digital silence.
+        QVector<float> loud(2 * 48000 * 4);
+        for (int i = 0; i < loud.size(); ++i)
+            loud[i] = ((i / 2) % 4 < 2) ? 1.0f : -1.0f; // 12 kHz square wave
+        feed(view, loud);
+        QVERIFY(view.shortTermLufs() > 5.0f);
+        QVERIFY(view.cumulativeHistogram().last() > 0.0f);
+        view.reset();
+        feed(view, QVector<float>(2 * 48000 * 4, 0.0f));
+        QVERIFY(view.shortTermLufs() < -70.0f);
+        QVERIFY(view.cumulativeHistogram().first() > 0.0f);
+    }
+
+    void formatsAndBinWidths_data() {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<float>("binWidth");
+        QTest::addColumn<int>("blockSamples");
+        QTest::addColumn<int>("bins");
+        QTest::addColumn<QString>("footer");
+        QTest::addRow("48 kHz") << 48000 << 0.5f << 4800 << 151 << "Bin 0.50 LU   Block 100 ms";
+        QTest::addRow("unknown rate") << 0 << 1.0f << 4800 << 76 << "Bin 1.00 LU   Block 100 ms";
+        QTest::addRow("fine bins")
+            << 48000 << 0.01f << 4800 << 1501 << "Bin 0.05 LU   Block 100 ms";
+        QTest::addRow("44.1 kHz") << 44100 << 0.1f << 4410 << 751
+                                  << "Bin 0.10 LU   Block 100 ms   (Fs != 48k: 48k K-weight "
+                                     "coeff approx)";
+    }
+
+    void formatsAndBinWidths() {
+        QFETCH(int, rate);
+        QFETCH(float, binWidth);
+        QFETCH(int, blockSamples);
+        QFETCH(int, bins);
+        QFETCH(QString, footer);
+        LoudnessHistogramView view;
+        feed(view, stereoSine(48000, 3.5, 997.0, 0.5));
+        QSignalSpy stats(&view, &LoudnessHistogramView::statsChanged);
+        view.setFormat(formatAt(rate));
+        QCOMPARE(stats.count(), 1);
+        QVERIFY(!view.windowFull());
+        view.setBinWidth(binWidth);
+        QCOMPARE(view.blockSamples(), blockSamples);
+        QCOMPARE(view.binCount(), bins);
+        QCOMPARE(view.footerText(), footer);
+    }
+
+    void paintsBarsAndMarker() {
+        LoudnessHistogramView view;
+        view.resize(600, 300);
+        view.setDecay(1.0f);
+        feed(view, stereoSine(48000, 10.0, 997.0, dbToAmplitude(-20.0)));
+        feed(view, stereoSine(48000, 3.5, 997.0, dbToAmplitude(-40.0)));
+        QVERIFY(std::abs(view.shortTermLufs() - (-40.0f)) < 0.2);
+        QImage image(view.size(), QImage::Format_ARGB32);
+        view.render(&image);
+
+        // Plot: x from 24 to 576, y from 22 to 248 at this size.
+        auto x = [](float lufs) { return int(24 + 552 * (lufs + 70) / 75.0); };
+        const QColor bar = image.pixelColor(x(-20), 120);
+        QVERIFY2(bar.blue() > 120 && bar.blue() > bar.red() + 60, qPrintable(bar.name()));
+        const QColor empty = image.pixelColor(x(-62.3f), 120);
+        QVERIFY2(empty.blue() < empty.red() + 20, qPrintable(empty.name()));
+        const QColor marker = image.pixelColor(x(view.shortTermLufs()), 140);
+        QVERIFY2(marker.red() > 180 && marker.green() > 160 && marker.blue() < marker.green(),
+                 qPrintable(marker.name()));
+        // The percentile band spans P10..P95 and tints the background there.
+        const QColor band = image.pixelColor(x(-23.3f), 140);
+        const QColor outside = image.pixelColor(x(-67.3f), 140);
+        QVERIFY2(band.blue() > outside.blue(),
+                 qPrintable(band.name() + outside.name() +
+                            QString(" %1 %2").arg(view.p10()).arg(view.p95())));
+    }
+};
+
+ONDAVOX_TEST_MAIN(TestLoudnessHistogramView)
+#include "tst_loudnesshistogramview.moc"
