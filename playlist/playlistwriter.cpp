@@ -15,8 +15,16 @@ bool startsWithHash(const QString& text) {
     return false;
 }
 
-QString lineFor(const QDir& folder, const QString& trackPath) {
-    const QString relative = folder.relativeFilePath(trackPath);
+// Queue paths are cleaned absolute paths, so one below the folder is the
+// folder's prefix plus the relative part; QDir does the general case.
+QString relativeTo(const QDir& folder, const QString& prefix, const QString& trackPath) {
+    if (trackPath.size() > prefix.size() && trackPath.startsWith(prefix))
+        return trackPath.mid(prefix.size());
+    return folder.relativeFilePath(trackPath);
+}
+
+QString lineFor(const QDir& folder, const QString& prefix, const QString& trackPath) {
+    const QString relative = relativeTo(folder, prefix, trackPath);
     const bool inside = !isAbsoluteTrackPath(relative) && relative != QLatin1String("..") &&
                         !relative.startsWith(QLatin1String("../"));
     const QString& text = inside ? relative : trackPath;
@@ -36,10 +44,13 @@ QString lineFor(const QDir& folder, const QString& trackPath) {
 
 QByteArray writePlaylist(const QStringList& trackPaths, const QString& playlistFolder) {
     const QDir folder(playlistFolder);
+    QString prefix = folder.absolutePath();
+    if (!prefix.endsWith(QLatin1Char('/')))
+        prefix += QLatin1Char('/');
     QByteArray content("#EXTM3U\n");
     content.reserve(content.size() + trackPaths.size() * 48);
     for (const QString& trackPath : trackPaths) {
-        content += lineFor(folder, trackPath).toUtf8();
+        content += lineFor(folder, prefix, trackPath).toUtf8();
         content += '\n';
     }
     return content;
