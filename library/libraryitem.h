@@ -26,6 +26,16 @@ public:
     bool operator<(const QTreeWidgetItem& other) const override;
 
     bool isFolder() const { return folder; }
+    // Hides or shows the item, and remembers it: QTreeWidgetItem::isHidden()
+    // asks the view (an index and a hash lookup), and the filter and the
+    // selection ask it of every item. Items are hidden only through this.
+    void setFilteredOut(bool hidden) {
+        if (hidden != filteredOut) {
+            setHidden(hidden);
+            filteredOut = hidden;
+        }
+    }
+    bool isFilteredOut() const { return filteredOut; }
     const QString& path() const { return absolutePath; }
     const QString& relativePath() const { return relative; }
     const QString& name() const { return displayName; }
@@ -45,4 +55,5 @@ private:
     mutable QString foldedRelative; // made on the first filter run
     QIcon decoration;
     bool folder = false;
+    bool filteredOut = false;
 };

@@ -251,7 +251,9 @@ namespace {
 // Changes an item's hidden state only when it differs: every setHidden costs
 // the view a persistent index, even when nothing changes.
 void setItemHidden(QTreeWidgetItem* item, bool hidden) {
-    if (item->isHidden() != hidden)
+    if (item->type() == LibraryItem::Type)
+        static_cast<LibraryItem*>(item)->setFilteredOut(hidden);
+    else if (item->isHidden() != hidden)
         item->setHidden(hidden);
 }
 
@@ -298,11 +300,11 @@ bool MainWindow::filterItem(QTreeWidgetItem* item, const QString& text, bool anc
 namespace {
 
 void collectSelectedTracks(const QTreeWidgetItem* item, bool ancestorSelected, QStringList& paths) {
-    if (item->isHidden())
-        return;
-    const bool selected = ancestorSelected || item->isSelected();
     const auto* libraryItem =
         item->type() == LibraryItem::Type ? static_cast<const LibraryItem*>(item) : nullptr;
+    if (libraryItem ? libraryItem->isFilteredOut() : item->isHidden())
+        return;
+    const bool selected = ancestorSelected || item->isSelected();
     const bool folder =
         libraryItem ? libraryItem->isFolder() : item->data(0, IsFolderRole).toBool();
     if (folder) {
