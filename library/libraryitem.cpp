@@ -3,6 +3,8 @@
 #include "library/itemroles.h"
 #include "library/naturalcollator.h"
 
+#include <QDir>
+
 namespace {
 
 // One collator for every comparison of the process: creating one is costly
@@ -12,19 +14,131 @@ const QCollator& sharedCollator() {
     return collator;
 }
 
+// The simple case folding of one code unit outside a surrogate pair.
+QChar foldedCodeUnit(QChar c) {
+    const ushort u = c.unicode();
+    if (u < 0x80)
+        return (u >= 'A' && u <= 'Z') ? QChar(ushort(u + ('a' - 'A'))) : c;
+    return QChar(ushort(QChar::toCaseFolded(uint(u))));
+}
+
 } // namespace
+
+LibraryItem::LibraryItem() : QTreeWidgetItem(Type) {}
+
+LibraryItem::LibraryItem(const QString& path, const QString& relativePath, const QString& name,
+                         bool folder, const QIcon& icon)
+    : QTreeWidgetItem(Type), absolutePath(path), relative(relativePath), displayName(name),
+      decoration(icon), folder(folder) {}
 
 LibraryItem::~LibraryItem() = default;
 
-bool LibraryItem::operator<(const QTreeWidgetItem& other) const {
-    const bool folder = data(0, IsFolderRole).toBool();
-    const bool otherFolder = other.data(0, IsFolderRole).toBool();
-    if (folder != otherFolder)
+QVariant LibraryItem::data(int column, int role) const {
+    if (column != 0)
+        return QTreeWidgetItem::data(column, role);
+    switch (role) {
+    case PathRole:
+        return absolutePath;
+    case IsFolderRole:
         return folder;
-    const int byName = sharedCollator().compare(text(0), other.text(0));
+    case RelativePathRole:
+        return relative.isNull() ? QVariant() : QVariant(relative);
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return displayName;
+    case Qt::DecorationRole:
+        return decoration.isNull() ? QVariant() : QVariant(decoration);
+    case Qt::ToolTipRole: {
+        // A tooltip set on purpose wins over the path.
+        const QVariant set = QTreeWidgetItem::data(column, role);
+        if (set.isValid() || absolutePath.isNull())
+            return set;
+        return QDir::toNativeSeparators(absolutePath);
+    }
+    default:
+        return QTreeWidgetItem::data(column, role);
+    }
+}
+
+void LibraryItem::setData(int column, int role, const QVariant& value) {
+    if (column != 0)
+        return QTreeWidgetItem::setData(column, role, value);
+    switch (role) {
+    case PathRole:
+        absolutePath = value.toString();
+        break;
+    case IsFolderRole:
+        folder = value.toBool();
+        break;
+    case RelativePathRole:
+        relative = value.isValid() ? value.toString() : QString();
+        foldedRelative.clear();
+        break;
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        displayName = value.toString();
+        break;
+    case Qt::DecorationRole:
+        decoration = value.value<QIcon>();
+        break;
+    default:
+        return QTreeWidgetItem::setData(column, role, value);
+    }
+    emitDataChanged();
+}
+
+bool LibraryItem::operator<(const QTreeWidgetItem& other) const {
+    if (other.type() != Type) {
+        // Not one of ours: compare through the roles.
+        const bool otherFolder = other.data(0, IsFolderRole).toBool();
+        if (folder != otherFolder)
+            return folder;
+        const int byName = sharedCollator().compare(displayName, other.text(0));
+        if (byName != 0)
+            return byName < 0;
+        return absolutePath.compare(other.data(0, PathRole).toString(), Qt::CaseSensitive) < 0;
+    }
+    const auto& item = static_cast<const LibraryItem&>(other);
+    if (folder != item.folder)
+        return folder;
+    const int byName = sharedCollator().compare(displayName, item.displayName);
     if (byName != 0)
         return byName < 0;
-    return data(0, PathRole)
-               .toString()
-               .compare(other.data(0, PathRole).toString(), Qt::CaseSensitive) < 0;
+    return absolutePath.compare(item.absolutePath, Qt::CaseSensitive) < 0;
+}
+
+bool LibraryItem::relativePathContainsFolded(const QString& foldedText) const {
+    if (relative.isNull())
+        return false;
+    if (foldedRelative.isNull())
+        foldedRelative = caseFolded(relative);
+    return foldedRelative.contains(foldedText, Qt::CaseSensitive);
+}
+
+QString LibraryItem::caseFolded(const QString& text) {
+    // QString's case-insensitive comparison folds each code point with the
+    // simple (one to one) folding of QChar::toCaseFolded, so folding both
+    // sides that way first and comparing exactly gives the same matches.
+    // ASCII folds to lower case; a text that folding leaves alone is shared.
+    const int n = text.size();
+    const QChar* in = text.constData();
+    int first = 0;
+    while (first < n && foldedCodeUnit(in[first]) == in[first] && !in[first].isSurrogate())
+        ++first;
+    if (first == n)
+        return text;
+    QString folded = text;
+    QChar* out = folded.data();
+    for (int i = first; i < n; ++i) {
+        const QChar c = out[i];
+        if (c.isHighSurrogate() && i + 1 < n && out[i + 1].isLowSurrogate()) {
+            const uint code = QChar::toCaseFolded(QChar::surrogateToUcs4(c, out[i + 1]));
+            out[i] = QChar(QChar::highSurrogate(code));
+            out[i + 1] = QChar(QChar::lowSurrogate(code));
+            ++i;
+        } else {
+            out[i] = foldedCodeUnit(c);
+        }
+    }
+    return folded;
 }

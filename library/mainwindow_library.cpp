@@ -80,6 +80,9 @@ void MainWindow::startLibraryScan(const QString& folder) {
     selectionTimer->stop();
     delete scanIterator;
     scanIterator = nullptr;
+    qDeleteAll(pendingTracks); // not in the tree yet
+    pendingTracks.clear();
+    pendingTracksParent = nullptr;
 
     libraryRoot = QDir::cleanPath(info.absoluteFilePath());
     const QString nativeRoot = QDir::toNativeSeparators(libraryRoot);
@@ -109,10 +112,13 @@ void MainWindow::startLibraryScan(const QString& folder) {
     folderItems.insert(QString(), rootItem);
     rootItem->setExpanded(true);
 
-    // Readable regular files of the whole subtree; links are neither listed nor
+    // Regular files of the whole subtree; links are neither listed nor
     // followed, and without QDir::Hidden hidden files and folders are skipped.
-    scanIterator = new QDirIterator(libraryRoot, QDir::Files | QDir::NoSymLinks | QDir::Readable,
-                                    QDirIterator::Subdirectories);
+    // Readability is asked only of the supported tracks (scanStep): the walk's
+    // own QDir::Readable filter asks it of every file with the whole path.
+    scanReadable.reset();
+    scanIterator =
+        new QDirIterator(libraryRoot, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
 
     rescanButton->setEnabled(true);
     rescanButton->setText(tr("Cancel"));
@@ -134,16 +140,19 @@ void MainWindow::scanStep() {
             return;
         }
         const QString path = scanIterator->next();
-        if (isSupportedTrack(path))
+        if (isSupportedTrack(path) && scanReadable.isReadable(path))
             addTrackItem(path);
     } while (++examined < maxEntriesPerStep && elapsed.elapsed() < maxStepMilliseconds);
+    addPendingTracks();
     libraryStatus->setText(tr("Scanning... %1 tracks found").arg(trackCount));
 }
 
 void MainWindow::finishLibraryScan(bool cancelled) {
+    addPendingTracks();
     scanTimer->stop();
     delete scanIterator;
     scanIterator = nullptr;
+    scanReadable.reset();
 
     // Switching the sorting on sorts by the header's indicator: set to column
     // 0 ascending first, that is the one sort of the tree (a later sortItems
@@ -180,8 +189,21 @@ void MainWindow::addTrackItem(const QString& path) {
     const QString relative = relativeToRoot(path);
     const int slash = relative.lastIndexOf(QLatin1Char('/'));
     QTreeWidgetItem* parent = folderItem(slash < 0 ? QString() : relative.left(slash));
-    newLibraryItem(parent, path, relative, relative.mid(slash + 1), false);
+    // The tracks of a step join their folder together, at the end of the
+    // step or when a track of another folder comes: the model and the view
+    // then handle one insertion of many rows instead of one per track.
+    if (parent != pendingTracksParent)
+        addPendingTracks();
+    pendingTracksParent = parent;
+    pendingTracks.append(newLibraryItem(parent, path, relative, relative.mid(slash + 1), false));
     ++trackCount;
+}
+
+void MainWindow::addPendingTracks() {
+    if (pendingTracksParent && !pendingTracks.isEmpty())
+        pendingTracksParent->addChildren(pendingTracks);
+    pendingTracks.clear();
+    pendingTracksParent = nullptr;
 }
 
 QTreeWidgetItem* MainWindow::folderItem(const QString& relativeFolder) {
@@ -193,6 +215,8 @@ QTreeWidgetItem* MainWindow::folderItem(const QString& relativeFolder) {
     QTreeWidgetItem* parent = folderItem(slash < 0 ? QString() : key.left(slash));
     QTreeWidgetItem* item = newLibraryItem(parent, QDir(libraryRoot).absoluteFilePath(key), key,
                                            key.mid(slash + 1), true);
+    addPendingTracks(); // keeps the children in the order the walk found them
+    parent->addChild(item);
     folderItems.insert(key, item);
     return item;
 }
@@ -200,21 +224,11 @@ QTreeWidgetItem* MainWindow::folderItem(const QString& relativeFolder) {
 QTreeWidgetItem* MainWindow::newLibraryItem(QTreeWidgetItem* parent, const QString& path,
                                             const QString& relativePath, const QString& name,
                                             bool folder) {
-    // Filled before it joins the tree, so that setting its values notifies
-    // no model and no view. An item keeps its values in the order they were
-    // set and looks them up front to back: the ones the sort, the filter and
-    // the selection read on every item come first.
-    auto* item = new LibraryItem;
-    item->setData(0, IsFolderRole, folder);
-    item->setText(0, name);
-    if (parent)
-        item->setData(0, RelativePathRole, relativePath);
-    item->setData(0, PathRole, path);
-    item->setToolTip(0, QDir::toNativeSeparators(path));
-    item->setIcon(0, folder ? folderIcon : trackIcon);
-    if (parent)
-        parent->addChild(item);
-    return item;
+    // Complete before it joins the tree (the caller adds it under `parent`),
+    // so that no model or view is told of its values one by one. The root has
+    // no relative path.
+    return new LibraryItem(path, parent ? relativePath : QString(), name, folder,
+                           folder ? folderIcon : trackIcon);
 }
 
 // ---- Filter ----
@@ -226,17 +240,40 @@ void MainWindow::applyLibraryFilter() {
     libraryTree->setUpdatesEnabled(false);
     libraryTree->clearSelection();
     filterItem(rootItem, filterEdit->text().trimmed(), false);
+    filterFoldedText.clear();
     rootItem->setExpanded(true);
     libraryTree->setUpdatesEnabled(true);
     updateSelectionSummary();
     libraryTree->blockSignals(signalsWereBlocked);
 }
 
+namespace {
+
+// Changes an item's hidden state only when it differs: every setHidden costs
+// the view a persistent index, even when nothing changes.
+void setItemHidden(QTreeWidgetItem* item, bool hidden) {
+    if (item->type() == LibraryItem::Type)
+        static_cast<LibraryItem*>(item)->setFilteredOut(hidden);
+    else if (item->isHidden() != hidden)
+        item->setHidden(hidden);
+}
+
+// The filter's substring test on the path below the root, case-insensitive.
+// `folded` is the filter text folded once for the whole run.
+bool relativePathMatches(const QTreeWidgetItem* item, const QString& text, const QString& folded) {
+    if (item->type() == LibraryItem::Type)
+        return static_cast<const LibraryItem*>(item)->relativePathContainsFolded(folded);
+    return item->data(0, RelativePathRole).toString().contains(text, Qt::CaseInsensitive);
+}
+
+} // namespace
+
 bool MainWindow::filterItem(QTreeWidgetItem* item, const QString& text, bool ancestorMatched) {
     const bool isRoot = item == rootItem;
-    const bool self =
-        ancestorMatched || text.isEmpty() ||
-        (!isRoot && item->data(0, RelativePathRole).toString().contains(text, Qt::CaseInsensitive));
+    if (isRoot)
+        filterFoldedText = LibraryItem::caseFolded(text);
+    const bool self = ancestorMatched || text.isEmpty() ||
+                      (!isRoot && relativePathMatches(item, text, filterFoldedText));
     const int n = item->childCount();
     QVarLengthArray<bool, 64> childVisible(n);
     bool any = false;
@@ -247,14 +284,13 @@ bool MainWindow::filterItem(QTreeWidgetItem* item, const QString& text, bool anc
     const bool visible = isRoot || self || any;
     // Each item's flag is set by its parent once the parent knows it is shown:
     // a hidden item hides its whole subtree, so the flags below it need not be
-    // touched (hiding costs the view a persistent index per item), and they
-    // are brought up to date whenever it is shown again.
+    // touched, and they are brought up to date whenever it is shown again.
     if (visible) {
         for (int i = 0; i < n; ++i)
-            item->child(i)->setHidden(!childVisible[i]);
+            setItemHidden(item->child(i), !childVisible[i]);
     }
     if (isRoot)
-        item->setHidden(false);
+        setItemHidden(item, false);
     else if (n > 0)
         item->setExpanded(!text.isEmpty() && visible && any);
     return visible;
@@ -265,14 +301,18 @@ bool MainWindow::filterItem(QTreeWidgetItem* item, const QString& text, bool anc
 namespace {
 
 void collectSelectedTracks(const QTreeWidgetItem* item, bool ancestorSelected, QStringList& paths) {
-    if (item->isHidden())
+    const auto* libraryItem =
+        item->type() == LibraryItem::Type ? static_cast<const LibraryItem*>(item) : nullptr;
+    if (libraryItem ? libraryItem->isFilteredOut() : item->isHidden())
         return;
     const bool selected = ancestorSelected || item->isSelected();
-    if (item->data(0, IsFolderRole).toBool()) {
+    const bool folder =
+        libraryItem ? libraryItem->isFolder() : item->data(0, IsFolderRole).toBool();
+    if (folder) {
         for (int i = 0, n = item->childCount(); i < n; ++i)
             collectSelectedTracks(item->child(i), selected, paths);
     } else if (selected) {
-        paths.append(item->data(0, PathRole).toString());
+        paths.append(libraryItem ? libraryItem->path() : item->data(0, PathRole).toString());
     }
 }
 

@@ -1,15 +1,16 @@
 #include "library/supportedtrack.h"
 
-#include <QFileInfo>
+#include <QStringView>
 
 bool isSupportedTrack(const QString& path) {
-    // Test the suffix without building a QFileInfo first: the scanner asks
-    // this for every file of a collection, most of them not tracks.
+    // The suffix is the text after the last "." of the file name (what
+    // QFileInfo::suffix() gives), read in place: the scanner asks this for
+    // every file of a collection. Neither "mp3" nor "wav" holds a separator, so
+    // three characters after the last "." that equal one of them are the suffix.
     const int dot = path.lastIndexOf(QLatin1Char('.'));
-    const int slash = path.lastIndexOf(QLatin1Char('/'));
-    if (dot < 0 || dot < slash || path.size() - dot - 1 != 3)
+    if (dot < 0 || path.size() - dot - 1 != 3)
         return false;
-    const QString suffix = QFileInfo(path).suffix();
+    const QStringView suffix = QStringView(path).mid(dot + 1);
     return suffix.compare(QLatin1String("mp3"), Qt::CaseInsensitive) == 0 ||
            suffix.compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0;
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "library/readablefilecheck.h"
+
 class AlbumView;
 class ElidingLabel;
 class MusicScopeView;
@@ -96,6 +98,7 @@ private:
     QTreeWidgetItem* newLibraryItem(QTreeWidgetItem* parent, const QString& path,
                                     const QString& relativePath, const QString& name, bool folder);
     QString relativeToRoot(const QString& path) const;
+    void addPendingTracks();
     void applyLibraryFilter();
     bool filterItem(QTreeWidgetItem* item, const QString& text, bool ancestorMatched);
     QStringList selectedTrackPaths() const;
@@ -125,6 +128,10 @@ private:
     QTimer* selectionTimer = nullptr;
     QIcon trackIcon; // the style's icons, fetched once per scan
     QIcon folderIcon;
+    ReadableFileCheck scanReadable; // readability of the tracks the walk lists
+    QString filterFoldedText;       // the filter text case-folded, during a filter run
+    QTreeWidgetItem* pendingTracksParent = nullptr; // tracks of this step not yet in the tree
+    QList<QTreeWidgetItem*> pendingTracks;
     // ---- end of library ----
 
     // ---- Play queue (player/mainwindow_queue.cpp) ----

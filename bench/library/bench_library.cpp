@@ -6,6 +6,8 @@
 //
 // Without ROOT the collection is generated in a temporary folder.
 
+#include "library/readablefilecheck.h"
+#include "library/supportedtrack.h"
 #include "tests/library/librarytestprobe.h"
 
 #include <algorithm>
@@ -142,7 +144,9 @@ int main(int argc, char** argv) {
     const double findMs = findMilliseconds(root, &files);
     std::printf("find ROOT -type f | wc -l: %s files in %.1f ms\n", qPrintable(files), findMs);
 
-    // The directory walk alone, with the scanner's filters: the floor of the scan.
+    // The directory walk alone: with the filter QDir::Readable, which asks
+    // access() of every file, and the way the scanner walks (readability asked
+    // only of supported tracks, relative to their folder): the floor of the scan.
     {
         QElapsedTimer timer;
         timer.start();
@@ -154,8 +158,21 @@ int main(int argc, char** argv) {
             ++listed;
         }
         const double walkMs = msSince(timer);
-        std::printf("QDirIterator walk alone: %d files in %.1f ms = %.2f x find\n", listed, walkMs,
-                    walkMs / findMs);
+        std::printf("QDirIterator walk with QDir::Readable: %d files in %.1f ms = %.2f x find\n",
+                    listed, walkMs, walkMs / findMs);
+        timer.start();
+        int tracks = 0;
+        ReadableFileCheck readable;
+        QDirIterator scannerWalk(root, QDir::Files | QDir::NoSymLinks,
+                                 QDirIterator::Subdirectories);
+        while (scannerWalk.hasNext()) {
+            const QString path = scannerWalk.next();
+            if (isSupportedTrack(path) && readable.isReadable(path))
+                ++tracks;
+        }
+        const double scannerWalkMs = msSince(timer);
+        std::printf("scanner's walk alone: %d readable tracks in %.1f ms = %.2f x find\n", tracks,
+                    scannerWalkMs, scannerWalkMs / findMs);
     }
 
     MainWindow window;

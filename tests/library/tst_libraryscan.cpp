@@ -38,6 +38,7 @@ private slots:
     void counts();
     void treeShapeAndItemData();
     void linksAndHiddenEntriesAreSkipped();
+    void unreadableTracksAreSkipped();
     void finishedTreeIsSortedAndReady();
     void cancelKeepsAndSortsThePartialTree();
     void newScanAbandonsTheRunningOne();
@@ -141,6 +142,24 @@ void TestLibraryScan::linksAndHiddenEntriesAreSkipped() {
     QVERIFY(probe.waitForScan());
     QCOMPARE(probe.status(), QStringLiteral("1 tracks | 1 music folders"));
     QCOMPARE(probe.visiblePaths(), QStringList({"Album", "Album/song.mp3"}));
+}
+
+void TestLibraryScan::unreadableTracksAreSkipped() {
+    if (geteuid() == 0)
+        QSKIP("permissions do not bind the superuser");
+    QTemporaryDir dir;
+    QVERIFY(makeFiles(dir.path(), {"Album/song.mp3", "Album/locked.mp3", "Only/locked.wav",
+                                   "Album/Sub/deep.mp3"}));
+    for (const QString& locked : QStringList{"/Album/locked.mp3", "/Only/locked.wav"})
+        QVERIFY(QFile::setPermissions(dir.path() + locked, QFileDevice::WriteOwner));
+    MainWindow window;
+    LibraryTestProbe probe(window);
+    probe.startScan(dir.path());
+    QVERIFY(probe.waitForScan());
+    // A folder whose only track cannot be read gets no item either.
+    QCOMPARE(probe.status(), QStringLiteral("2 tracks | 2 music folders"));
+    QCOMPARE(probe.visiblePaths(),
+             QStringList({"Album", "Album/Sub", "Album/Sub/deep.mp3", "Album/song.mp3"}));
 }
 
 void TestLibraryScan::finishedTreeIsSortedAndReady() {
