@@ -33,6 +33,8 @@ void SpectrumAnalysis::reset() {
     waterfallImage = QImage(n / 2 + 1, rows, QImage::Format_RGB32);
     waterfallImage.fill(Qt::black);
     head = 0;
+    spectra = 0;
+    ++resets;
 }
 
 void SpectrumAnalysis::setSampleRate(int newRate) {
@@ -141,6 +143,7 @@ void SpectrumAnalysis::computeSpectrum() {
 
 void SpectrumAnalysis::appendWaterfallRow() {
     head = (head - 1 + rows) % rows;
+    ++spectra;
     QRgb* line = reinterpret_cast<QRgb*>(waterfallImage.scanLine(head));
     for (int k = 0; k <= n / 2; ++k)
         line[k] = SpectrumPalette::colourForDb(paletteIndex, smoothed[k], floorDb, ceilingDb);
