@@ -1,10 +1,12 @@
 #include "scope/oscilloscope.h"
 
+#include "scope/oscilloscopelinerasterizer.h"
 #include "scope/oscilloscopetracemath.h"
 #include "scope/scopenumbertext.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <QMutexLocker>
 #include <QPainter>
 
@@ -22,6 +24,8 @@ const QColor rightColour(240, 100, 255);
 
 Oscilloscope::Oscilloscope(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(true);
+    // paintEvent covers every pixel; skip Qt's background fill under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumHeight(250);
     connect(&refreshTimer, &QTimer::timeout, this, &Oscilloscope::onRefresh);
     setFps(30);
@@ -209,44 +213,85 @@ QRect Oscilloscope::plotRect() const {
 }
 
 void Oscilloscope::paintEvent(QPaintEvent*) {
-    // The frame is composed in an image of the widget's size: the envelope is
-    // written straight into its pixels, which is several times faster than
-    // one-pixel-wide rectangles through the painter.
+    // The frame is composed in an image of the widget's size that keeps the
+    // graticule between paints: the traces become runs of pixels per column
+    // (the line stroked by our own rasterizer), and only the rows the last
+    // traces touched are put back from the graticule layer before the new
+    // runs are written. Every pixel is painted, so Qt need not fill the
+    // background first.
     const QRect plot = plotRect();
     const QString info = infoText();
     if (graticuleImage.size() != size() || graticuleKey != info) {
         graticuleImage = QImage(size(), QImage::Format_RGB32);
-        QPainter layer(&graticuleImage);
-        layer.setFont(font());
-        layer.setRenderHint(QPainter::Antialiasing, false);
-        layer.fillRect(graticuleImage.rect(), background);
-        paintGraticule(layer, plot);
+        {
+            QPainter layer(&graticuleImage);
+            layer.setFont(font());
+            layer.setRenderHint(QPainter::Antialiasing, false);
+            layer.fillRect(graticuleImage.rect(), background);
+            paintGraticule(layer, plot);
+        }
         graticuleKey = info;
+        frameImage = graticuleImage.copy();
+        dirtyTop = 0;
+        dirtyBottom = -1;
     }
     QPainter painter(this);
     if (!hasFrame || ring.capacity() <= 0 || viewCount < 2 || plot.isEmpty()) {
         painter.drawImage(0, 0, graticuleImage);
         return;
     }
-    frameImage = graticuleImage;
-    frameImage.detach();
     const bool stereo = channelMode == OscilloscopeTraceMath::Stereo;
-    if (traceMode == Envelope || traceMode == Both) {
-        paintEnvelope(frameImage, plot, 0, leftColour);
+    const bool envelope = traceMode == Envelope || traceMode == Both;
+    const bool line = traceMode == Line || traceMode == Both;
+    const QRect area = plot.intersected(frameImage.rect());
+    for (OscilloscopeTraceRuns& layer : layers)
+        layer.reset(area.left(), 0);
+    if (envelope) {
+        envelopeRuns(area, plot, 0, layers[0]);
         if (stereo)
-            paintEnvelope(frameImage, plot, 1, rightColour);
+            envelopeRuns(area, plot, 1, layers[1]);
     }
-    if (traceMode == Line || traceMode == Both) {
+    if (line) {
         if (!polylineValid)
             rebuildPolylines(plot);
-        QPainter layer(&frameImage);
-        layer.setClipRect(plot);
-        layer.setRenderHint(QPainter::Antialiasing, true);
-        drawTrace(layer, polylineLeft, leftColour);
+        OscilloscopeLineRasterizer::stroke(area, polylineLeft.constData(), polylineLeft.size(),
+                                           layers[2]);
         if (stereo)
-            drawTrace(layer, polylineRight, rightColour);
+            OscilloscopeLineRasterizer::stroke(area, polylineRight.constData(),
+                                               polylineRight.size(), layers[3]);
     }
+    composeFrame();
     painter.drawImage(0, 0, frameImage);
+}
+
+void Oscilloscope::composeFrame() {
+    // Band by band: put back the graticule where the last traces were, then
+    // draw the layers in order (envelopes, then lines on top).
+    static const QRgb colours[4] = {leftColour.rgb(), rightColour.rgb(), leftColour.rgb(),
+                                    rightColour.rgb()};
+    int top = frameImage.height();
+    int bottom = -1;
+    for (const OscilloscopeTraceRuns& layer : layers) {
+        if (layer.isEmpty())
+            continue;
+        top = std::min(top, layer.top());
+        bottom = std::max(bottom, layer.bottom());
+    }
+    const int from = std::max(0, std::min(top, dirtyTop));
+    const int to = std::min(frameImage.height() - 1, std::max(bottom, dirtyBottom));
+    for (OscilloscopeTraceRuns& layer : layers)
+        layer.beginBands();
+    constexpr int bandRows = 32;
+    const int bytes = frameImage.bytesPerLine();
+    for (int bandTop = from; bandTop <= to; bandTop += bandRows) {
+        const int bandBottom = std::min(to, bandTop + bandRows - 1);
+        for (int y = std::max(bandTop, dirtyTop); y <= std::min(bandBottom, dirtyBottom); ++y)
+            std::memcpy(frameImage.scanLine(y), graticuleImage.constScanLine(y), size_t(bytes));
+        for (int i = 0; i < 4; ++i)
+            layers[i].paintRows(frameImage, bandTop, bandBottom, colours[i]);
+    }
+    dirtyTop = top;
+    dirtyBottom = bottom;
 }
 
 void Oscilloscope::paintGraticule(QPainter& painter, const QRect& plot) const {
@@ -284,18 +329,15 @@ void Oscilloscope::paintGraticule(QPainter& painter, const QRect& plot) const {
     painter.restore();
 }
 
-void Oscilloscope::paintEnvelope(QImage& image, const QRect& plot, int trace,
-                                 const QColor& colour) const {
-    const QRect area = plot.intersected(image.rect());
+void Oscilloscope::envelopeRuns(const QRect& area, const QRect& plot, int trace,
+                                OscilloscopeTraceRuns& out) const {
+    out.reset(area.left(), area.width());
     if (area.isEmpty())
         return;
     const int columns = std::max(1, plot.width());
     const float centreY = float(plot.top()) + float(plot.height()) * 0.5f;
     const float height = float(plot.height());
     const float g = float(gain);
-    const QRgb pixel = colour.rgb();
-    const int stride = image.bytesPerLine() / int(sizeof(QRgb));
-    QRgb* bits = reinterpret_cast<QRgb*>(image.bits());
     const QVector<float> values = windowValues(trace);
     const float* v = values.constData();
     for (int i = 0; i < columns; ++i) {
@@ -304,32 +346,15 @@ void Oscilloscope::paintEnvelope(QImage& image, const QRect& plot, int trace,
             continue;
         const auto [first, end] = OscilloscopeTraceMath::envelopeColumn(i, columns, viewCount);
         const auto [lowest, highest] = std::minmax_element(v + first, v + end);
-        const float low = *lowest;
-        const float high = *highest;
         // One vertical run per column from y(maximum) down to y(minimum),
         // clipped to the plot.
         const int yTop =
-            std::max(area.top(), int(OscilloscopeTraceMath::traceY(centreY, height, high, g)));
-        const int yBottom =
-            std::min(area.bottom(), int(OscilloscopeTraceMath::traceY(centreY, height, low, g)));
-        QRgb* p = bits + yTop * stride + x;
-        for (int y = yTop; y <= yBottom; ++y, p += stride)
-            *p = pixel;
+            std::max(area.top(), int(OscilloscopeTraceMath::traceY(centreY, height, *highest, g)));
+        const int yBottom = std::min(
+            area.bottom(), int(OscilloscopeTraceMath::traceY(centreY, height, *lowest, g)));
+        out.add(yTop, yBottom, 256);
+        out.endColumn();
     }
-}
-
-void Oscilloscope::drawTrace(QPainter& painter, const QVector<QPointF>& points,
-                             const QColor& colour) {
-    // A wide antialiased polyline is stroked as one outline, and a noisy
-    // trace crosses itself thousands of times, which makes filling that
-    // outline very slow (seconds at full HD). Separate segments with flat
-    // caps cover the same pixels, joints aside, at a small fraction of it.
-    painter.setPen(QPen(colour, 2.0, Qt::SolidLine, Qt::FlatCap));
-    QVector<QLineF> segments;
-    segments.reserve(points.size());
-    for (int i = 0; i + 1 < points.size(); ++i)
-        segments.push_back(QLineF(points[i], points[i + 1]));
-    painter.drawLines(segments);
 }
 
 void Oscilloscope::rebuildPolylines(const QRect& plot) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scope/oscilloscopetraceruns.h"
 #include "scope/stereosamplering.h"
 
 #include <QAudioFormat>
@@ -71,9 +72,10 @@ private:
     QVector<float> windowValues(int trace) const;
     QRect plotRect() const;
     void paintGraticule(QPainter& painter, const QRect& plot) const;
-    void paintEnvelope(QImage& image, const QRect& plot, int trace, const QColor& colour) const;
+    void envelopeRuns(const QRect& area, const QRect& plot, int trace,
+                      OscilloscopeTraceRuns& out) const;
     void rebuildPolylines(const QRect& plot);
-    static void drawTrace(QPainter& painter, const QVector<QPointF>& points, const QColor& colour);
+    void composeFrame();
 
     StereoSampleRing ring;
     mutable QMutex mutex;
@@ -95,6 +97,10 @@ private:
     QImage graticuleImage; // background, graticule and info line
     QString graticuleKey;  // the info line the graticule image was drawn with
     QImage frameImage;     // graticule plus traces, reused between paints
+    int dirtyTop = 0;      // rows of frameImage the last traces drew on
+    int dirtyBottom = -1;
+    // Left and right envelope, left and right line, in drawing order.
+    OscilloscopeTraceRuns layers[4];
 };
 
 } // namespace ondavox

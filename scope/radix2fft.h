@@ -6,9 +6,10 @@
 namespace ondavox {
 
 // In-place iterative radix-2 decimation-in-time FFT of a power-of-two length.
-// The permutation table is built once per size; twiddle factors come from a
-// recurrence per stage, so no table of them is kept. Unnormalised forward
-// transform: out[k] = sum x[n] e^(-2 pi i k n / N).
+// The permutation table is built once per size, and so are the twiddle
+// factors: each stage's factors come from a recurrence (w := w * step), run
+// once when the size is set and kept, so a transform only reads them back.
+// Unnormalised forward transform: out[k] = sum x[n] e^(-2 pi i k n / N).
 class Radix2Fft {
 public:
     using Complex = std::complex<double>;
@@ -19,7 +20,8 @@ public:
     int size() const { return n; }
     const QVector<int>& bitReversal() const { return table; }
 
-    // Transforms in[0 .. size-1] into out[0 .. size-1]; in and out must not overlap.
+    // Transforms in[0 .. size-1] into out[0 .. size-1]; in and out must not
+    // overlap. Allocates nothing.
     void transform(const Complex* in, Complex* out) const;
 
     // Bit-reversal permutation of 0 .. size-1, built with a reversed counter.
@@ -27,8 +29,15 @@ public:
     static bool isPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
 
 private:
+    void buildTwiddles();
+
     int n = 0;
     QVector<int> table;
+    // Factors of the stages len = 4, 8, ... n one after the other, len / 2
+    // each, real and imaginary parts apart so the butterflies read them as
+    // two plain arrays.
+    QVector<double> twiddleRe;
+    QVector<double> twiddleIm;
 };
 
 } // namespace ondavox

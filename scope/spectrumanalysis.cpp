@@ -33,6 +33,8 @@ void SpectrumAnalysis::reset() {
     waterfallImage = QImage(n / 2 + 1, rows, QImage::Format_RGB32);
     waterfallImage.fill(Qt::black);
     head = 0;
+    spectra = 0;
+    ++resets;
 }
 
 void SpectrumAnalysis::setSampleRate(int newRate) {
@@ -99,7 +101,8 @@ bool SpectrumAnalysis::feed(const QVector<float>& interleavedStereo, int frames)
     bool computed = false;
     for (int i = 0; i < count; ++i) {
         ring[writePos] = ChannelSelection::select(channelCode, in[2 * i], in[2 * i + 1]);
-        writePos = (writePos + 1) % n;
+        if (++writePos == n)
+            writePos = 0;
         if (filled < n)
             ++filled;
         ++samplesSinceSpectrum;
@@ -115,8 +118,11 @@ bool SpectrumAnalysis::feed(const QVector<float>& interleavedStereo, int frames)
 
 void SpectrumAnalysis::computeSpectrum() {
     const QVector<double>& w = window.values();
+    // Oldest sample first: the ring from the write position on, then its start.
+    const int tail = n - writePos;
+    std::copy(ring.constBegin() + writePos, ring.constEnd(), frame.begin());
+    std::copy(ring.constBegin(), ring.constBegin() + writePos, frame.begin() + tail);
     for (int i = 0; i < n; ++i) {
-        frame[i] = ring[(writePos + i) % n];
         windowed[i] = double(frame[i]) * w[i];
         fftInput[i] = Radix2Fft::Complex(windowed[i], 0.0);
     }
@@ -141,6 +147,7 @@ void SpectrumAnalysis::computeSpectrum() {
 
 void SpectrumAnalysis::appendWaterfallRow() {
     head = (head - 1 + rows) % rows;
+    ++spectra;
     QRgb* line = reinterpret_cast<QRgb*>(waterfallImage.scanLine(head));
     for (int k = 0; k <= n / 2; ++k)
         line[k] = SpectrumPalette::colourForDb(paletteIndex, smoothed[k], floorDb, ceilingDb);

@@ -70,6 +70,10 @@ public:
     // One row per spectrum, one pixel per bin; row waterfallHead() is the newest.
     const QImage& waterfall() const { return waterfallImage; }
     int waterfallHead() const { return head; }
+    // Spectra computed since the last reset, and a number that changes at
+    // every reset: together they tell a view which waterfall rows are new.
+    int spectrumCount() const { return spectra; }
+    int resetCount() const { return resets; }
 
 private:
     void resize();
@@ -84,6 +88,8 @@ private:
     int rows = 300;
     int paletteIndex = 0;
     int head = 0;
+    int spectra = 0;
+    int resets = 0;
     bool haveSpectrum = false;
     bool peakHoldOn = true;
     double floorDb = -100.0;

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <QAudioFormat>
 #include <QFontDatabase>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 
 namespace ondavox {
 
@@ -27,6 +29,10 @@ constexpr int labelBoxWidth = 47;
 
 SpectrumAnalyzer::SpectrumAnalyzer(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_MouseTracking);
+    // paintEvent covers every pixel; skip Qt's background fill under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Looked up once: each lookup asks fontconfig.
+    fixedFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     setMinimumHeight(155);
     reset();
     refreshTimer.setInterval(33);
@@ -196,15 +202,54 @@ QString SpectrumAnalyzer::hoverReadout() const {
 }
 
 void SpectrumAnalyzer::paintEvent(QPaintEvent*) {
+    const QString key = staticLayerKey();
+    if (staticLayer.size() != size() || key != staticKey) {
+        paintStaticLayer();
+        staticKey = key;
+    }
     QPainter painter(this);
-    painter.fillRect(rect(), background);
-    painter.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    painter.setFont(fixedFont);
     const QRect spectrum = spectrumSection();
     const QRect waterfall = waterfallSection();
+    // The waterfall image covers its plot, so that part of the static layer
+    // is left out of the copy.
+    const QRect waterfallPlot = waterfall.isNull() ? QRect() : plotRectOf(waterfall);
+    if (waterfallPlot.isNull() || engine.waterfall().isNull()) {
+        painter.drawImage(0, 0, staticLayer);
+    } else {
+        const QRegion uncovered = QRegion(rect()).subtracted(waterfallPlot);
+        for (const QRect& part : uncovered)
+            painter.drawImage(part.topLeft(), staticLayer, part);
+    }
     if (!spectrum.isNull())
         paintSpectrum(painter, spectrum);
     if (!waterfall.isNull())
         paintWaterfall(painter, waterfall);
+}
+
+QString SpectrumAnalyzer::staticLayerKey() const {
+    return QStringLiteral("%1x%2 %3 %4 %5 %6 %7 %8 %9")
+        .arg(width())
+        .arg(height())
+        .arg(mode)
+        .arg(logAxis)
+        .arg(spectrumTitle(), waterfallTitle())
+        .arg(engine.dbFloor())
+        .arg(engine.dbCeiling())
+        .arg(fixedFont.key());
+}
+
+void SpectrumAnalyzer::paintStaticLayer() {
+    staticLayer = QImage(size(), QImage::Format_RGB32);
+    QPainter painter(&staticLayer);
+    painter.fillRect(staticLayer.rect(), background);
+    painter.setFont(fixedFont);
+    const QRect spectrum = spectrumSection();
+    const QRect waterfall = waterfallSection();
+    if (!spectrum.isNull())
+        paintSpectrumStatic(painter, spectrum);
+    if (!waterfall.isNull())
+        paintWaterfallStatic(painter, waterfall);
 }
 
 void SpectrumAnalyzer::paintTitle(QPainter& painter, const QRect& section,
@@ -213,7 +258,7 @@ void SpectrumAnalyzer::paintTitle(QPainter& painter, const QRect& section,
     painter.drawText(section.adjusted(5, 1, -5, 0), Qt::AlignLeft | Qt::AlignTop, title);
 }
 
-void SpectrumAnalyzer::paintSpectrum(QPainter& painter, const QRect& section) {
+void SpectrumAnalyzer::paintSpectrumStatic(QPainter& painter, const QRect& section) const {
     const QRect plot = plotRectOf(section);
     if (plot.isNull())
         return;
@@ -232,7 +277,13 @@ void SpectrumAnalyzer::paintSpectrum(QPainter& painter, const QRect& section) {
                          Qt::AlignRight | Qt::AlignVCenter,
                          ScopeNumberText::fixed(ceilingDb - (ceilingDb - floorDb) * i / 5.0, 0));
     }
+}
 
+void SpectrumAnalyzer::paintSpectrum(QPainter& painter, const QRect& section) {
+    // The plot, title, grids and labels are in the static layer.
+    const QRect plot = plotRectOf(section);
+    if (plot.isNull())
+        return;
     painter.save();
     painter.setClipRect(plot);
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -313,11 +364,11 @@ void SpectrumAnalyzer::paintCurve(QPainter& painter, const QRect& plot,
     painter.drawLines(segments);
 }
 
-void SpectrumAnalyzer::paintFrequencyGrid(QPainter& painter, const QRect& plot) const {
+void SpectrumAnalyzer::paintFrequencyGrid(QPainter& painter, const QRect& plot, bool labels) const {
     for (const FrequencyAxis::Tick& tick : axisFor(plot).ticks()) {
         painter.setPen(gridColour);
         painter.drawLine(tick.x, plot.top(), tick.x, plot.bottom());
-        if (tick.label.isEmpty())
+        if (!labels || tick.label.isEmpty())
             continue;
         const int left = std::max(plot.left(), std::min(plot.right() - 43, tick.x - 22));
         painter.setPen(labelColour);
@@ -325,34 +376,12 @@ void SpectrumAnalyzer::paintFrequencyGrid(QPainter& painter, const QRect& plot) 
     }
 }
 
-void SpectrumAnalyzer::paintWaterfall(QPainter& painter, const QRect& section) {
+void SpectrumAnalyzer::paintWaterfallStatic(QPainter& painter, const QRect& section) const {
     const QRect plot = plotRectOf(section);
-    const QImage& history = engine.waterfall();
-    if (plot.isNull() || history.isNull())
+    if (plot.isNull() || engine.waterfall().isNull())
         return;
     paintTitle(painter, section, waterfallTitle());
-
-    // Resample the bins to columns once per column, then copy row by row,
-    // newest row first.
-    const FrequencyAxis axis = axisFor(plot);
-    const int columns = plot.width();
-    QVector<int> binOfColumn(columns);
-    for (int j = 0; j < columns; ++j)
-        binOfColumn[j] = axis.binForX(plot.left() + j, engine.fftSize());
-    const int rows = history.height();
-    if (waterfallColumns.size() != QSize(columns, rows))
-        waterfallColumns = QImage(columns, rows, QImage::Format_RGB32);
-    const int head = engine.waterfallHead();
-    for (int i = 0; i < rows; ++i) {
-        const QRgb* source =
-            reinterpret_cast<const QRgb*>(history.constScanLine((i + head) % rows));
-        QRgb* target = reinterpret_cast<QRgb*>(waterfallColumns.scanLine(i));
-        for (int j = 0; j < columns; ++j)
-            target[j] = source[binOfColumn[j]];
-    }
-    painter.drawImage(plot, waterfallColumns);
-    paintFrequencyGrid(painter, plot);
-
+    paintFrequencyGrid(painter, plot); // the labels; the lines are drawn again over the image
     const double seconds = engine.historySeconds();
     painter.setPen(labelColour);
     for (int i = 0; i <= 4; ++i) {
@@ -361,6 +390,69 @@ void SpectrumAnalyzer::paintWaterfall(QPainter& painter, const QRect& section) {
                          Qt::AlignRight | Qt::AlignVCenter,
                          ScopeNumberText::fixed(i * seconds * 0.25, 1) + QLatin1Char('s'));
     }
+}
+
+void SpectrumAnalyzer::updateResampledHistory(const QRect& plot) {
+    // Each history row resampled to the plot's columns (nearest bin of each
+    // column's frequency) once: when the rows are new, or all of them when
+    // the geometry, the axis or the history changed.
+    const QImage& history = engine.waterfall();
+    const int columns = plot.width();
+    const int rows = history.height();
+    const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6")
+                            .arg(columns)
+                            .arg(rows)
+                            .arg(logAxis)
+                            .arg(engine.fftSize())
+                            .arg(engine.sampleRate())
+                            .arg(engine.resetCount());
+    int fresh = engine.spectrumCount() - resampledCount;
+    if (key != resampledKey || resampledHistory.size() != QSize(columns, rows) || fresh < 0) {
+        resampledHistory = QImage(columns, rows, QImage::Format_RGB32);
+        resampledKey = key;
+        fresh = rows;
+    }
+    resampledCount = engine.spectrumCount();
+    fresh = std::min(fresh, rows);
+    if (fresh == 0)
+        return;
+    const FrequencyAxis axis = axisFor(plot);
+    QVector<int> binOfColumn(columns);
+    for (int j = 0; j < columns; ++j)
+        binOfColumn[j] = axis.binForX(plot.left() + j, engine.fftSize());
+    // The newest rows start at the head and run down (wrapping) from there.
+    const int head = engine.waterfallHead();
+    for (int i = 0; i < fresh; ++i) {
+        const int row = (head + i) % rows;
+        const QRgb* source = reinterpret_cast<const QRgb*>(history.constScanLine(row));
+        QRgb* target = reinterpret_cast<QRgb*>(resampledHistory.scanLine(row));
+        for (int j = 0; j < columns; ++j)
+            target[j] = source[binOfColumn[j]];
+    }
+}
+
+void SpectrumAnalyzer::paintWaterfall(QPainter& painter, const QRect& section) {
+    // Title and labels are in the static layer.
+    const QRect plot = plotRectOf(section);
+    const QImage& history = engine.waterfall();
+    if (plot.isNull() || history.isNull())
+        return;
+    updateResampledHistory(plot);
+    // Built at the plot's height, newest row on top, so it is blitted rather
+    // than scaled: plot row y shows the history row nearest to its centre.
+    const int rows = history.height();
+    const int height = plot.height();
+    if (waterfallColumns.size() != plot.size())
+        waterfallColumns = QImage(plot.size(), QImage::Format_RGB32);
+    const int head = engine.waterfallHead();
+    const size_t bytes = size_t(plot.width()) * sizeof(QRgb);
+    for (int y = 0; y < height; ++y) {
+        const int age = std::min(rows - 1, int((y + 0.5) * rows / height));
+        std::memcpy(waterfallColumns.scanLine(y),
+                    resampledHistory.constScanLine((age + head) % rows), bytes);
+    }
+    painter.drawImage(plot.topLeft(), waterfallColumns);
+    paintFrequencyGrid(painter, plot, false);
 }
 
 } // namespace ondavox

@@ -2,6 +2,8 @@
 
 #include "scope/spectrumanalysis.h"
 
+#include <QFont>
+#include <QImage>
 #include <QPoint>
 #include <QTimer>
 #include <QWidget>
@@ -60,10 +62,15 @@ private:
     static QRect plotRectOf(const QRect& section);
     FrequencyAxis axisFor(const QRect& plot) const;
     int levelY(const QRect& plot, double db) const;
+    QString staticLayerKey() const;
+    void paintStaticLayer();
+    void paintSpectrumStatic(QPainter& painter, const QRect& section) const;
+    void paintWaterfallStatic(QPainter& painter, const QRect& section) const;
     void paintSpectrum(QPainter& painter, const QRect& section);
     void paintWaterfall(QPainter& painter, const QRect& section);
+    void updateResampledHistory(const QRect& plot);
     void paintCurve(QPainter& painter, const QRect& plot, const QVector<double>& levels) const;
-    void paintFrequencyGrid(QPainter& painter, const QRect& plot) const;
+    void paintFrequencyGrid(QPainter& painter, const QRect& plot, bool labels = true) const;
     void paintTitle(QPainter& painter, const QRect& section, const QString& title) const;
     void markChanged();
     void onRefresh();
@@ -75,7 +82,17 @@ private:
     QPoint hoverPos;
     QTimer refreshTimer;
     bool dirty = true;
-    QImage waterfallColumns; // reused between paints
+    // Background, plot areas, titles, grids and labels: everything that only
+    // changes with the size and the settings, drawn once per change.
+    QImage staticLayer;
+    QFont fixedFont;
+    QString staticKey;
+    // The waterfall history resampled to the plot's columns, one row per
+    // spectrum like the history itself; new rows are resampled once.
+    QImage resampledHistory;
+    QString resampledKey;
+    int resampledCount = 0;
+    QImage waterfallColumns; // the plot's rows, newest on top, reused between paints
 };
 
 } // namespace ondavox

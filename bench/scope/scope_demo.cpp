@@ -72,6 +72,7 @@ int writeImages(const QString& folder) {
          {ScopeCase{"scope_pair_stereo_envelope", TestSignal::StereoPair, 0, 0, 10, 1},
           ScopeCase{"scope_pair_stereo_line", TestSignal::StereoPair, 0, 1, 10, 1},
           ScopeCase{"scope_noise_500ms", TestSignal::Noise, 0, 0, 500, 1},
+          ScopeCase{"scope_noise_500ms_line", TestSignal::Noise, 0, 1, 500, 1},
           ScopeCase{"scope_pair_side_both_gain3", TestSignal::StereoPair, 4, 2, 20, 3}}) {
         Oscilloscope scope;
         scope.resize(1000, 400);

@@ -3,6 +3,7 @@
 // trace pixels of known signals.
 
 #include "scope/oscilloscope.h"
+#include "scope/oscilloscopelinerasterizer.h"
 #include "scope/oscilloscopetracemath.h"
 #include "tests/support/testenvironment.h"
 
@@ -86,6 +87,9 @@ private slots:
     void stereoDrawsBothColours();
     void nonFiniteSamplesDrawAsZero();
     void infoLine();
+    void quieterFrameLeavesNoStaleTrace_data();
+    void quieterFrameLeavesNoStaleTrace();
+    void lineStrokeCoverage();
     void setterClamps();
     void showAndHideControlActivity();
 };
@@ -389,3 +393,71 @@ void TestOscilloscope::showAndHideControlActivity() {
 
 ONDAVOX_TEST_MAIN(TestOscilloscope)
 #include "tst_oscilloscope.moc"
+
+void TestOscilloscope::quieterFrameLeavesNoStaleTrace_data() {
+    QTest::addColumn<int>("traceMode");
+    QTest::addRow("envelope") << int(Oscilloscope::Envelope);
+    QTest::addRow("line") << int(Oscilloscope::Line);
+    QTest::addRow("both") << int(Oscilloscope::Both);
+}
+
+void TestOscilloscope::quieterFrameLeavesNoStaleTrace() {
+    // Frames are composed over the previous one; what the loud frame drew
+    // must be gone once a quiet one is shown.
+    QFETCH(int, traceMode);
+    ShownScope s;
+    Oscilloscope& scope = s.scope;
+    scope.setTraceMode(traceMode);
+    scope.feedAudio(constantStereo(4800, 0.9f, -0.9f), 4800);
+    refresh(scope);
+    QImage image = painted(scope);
+    QVERIFY(countColour(image, green) > 500);
+    scope.feedAudio(constantStereo(4800, 0.0f, 0.0f), 4800);
+    refresh(scope);
+    image = painted(scope);
+    for (int y = 10; y < 390; ++y) {
+        if (std::abs(y - 200) <= 2)
+            continue;
+        for (int x = 10; x < 990; x += 7) {
+            const QRgb p = image.pixel(x, y);
+            const bool trace = std::abs(qGreen(p) - qRed(p)) > 60; // the grid and text are grey
+            QVERIFY2(!trace, qPrintable(QString("%1,%2").arg(x).arg(y)));
+        }
+    }
+    QCOMPARE(QColor(image.pixel(500, 200)), magenta);
+}
+
+void TestOscilloscope::lineStrokeCoverage() {
+    const QRgb background = qRgb(0, 0, 0);
+    const QRgb white = qRgb(255, 255, 255);
+    QImage image(60, 120, QImage::Format_RGB32);
+    image.fill(background);
+    // Flat at y = 20 from x = 5 to 24, then one column climbing to y = 90.
+    QVector<QPointF> points;
+    for (int i = 0; i < 20; ++i)
+        points.push_back(QPointF(5 + i, 20.0));
+    points.push_back(QPointF(25, 90.0));
+    OscilloscopeTraceRuns runs;
+    const QRect clip(0, 0, 40, 100);
+    OscilloscopeLineRasterizer::stroke(clip, points.constData(), points.size(), runs);
+    runs.beginBands();
+    runs.paintRows(image, 0, 119, white);
+    // Width 2 around y = 20: rows 19 and 20 solid, 18 and 21 untouched.
+    for (int x = 6; x < 20; ++x) {
+        QCOMPARE(image.pixel(x, 19), white);
+        QCOMPARE(image.pixel(x, 20), white);
+        QCOMPARE(image.pixel(x, 18), background);
+        QCOMPARE(image.pixel(x, 21), background);
+    }
+    // Flat ends: nothing left of the first point.
+    QCOMPARE(image.pixel(3, 20), background);
+    // The steep segment covers its column all the way down, cut by the clip.
+    for (int y = 22; y < 88; ++y)
+        QVERIFY2(image.pixel(24, y) == white, qPrintable(QString::number(y)));
+    QCOMPARE(image.pixel(25, 105), background);
+    // Its antialiased edge spills into the next column, blended, not solid.
+    bool partial = false;
+    for (int y = 20; y < 90; ++y)
+        partial = partial || (qRed(image.pixel(25, y)) > 0 && qRed(image.pixel(25, y)) < 255);
+    QVERIFY(partial);
+}

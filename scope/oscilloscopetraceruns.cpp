@@ -1,0 +1,81 @@
+#include "scope/oscilloscopetraceruns.h"
+
+#include <algorithm>
+
+namespace ondavox {
+
+namespace {
+
+inline QRgb blend(QRgb under, QRgb over, quint32 alpha256) {
+    const quint32 inverse = 256 - alpha256;
+    const quint32 rb =
+        (((over & 0xff00ff) * alpha256 + (under & 0xff00ff) * inverse) >> 8) & 0xff00ff;
+    const quint32 g = (((over & 0xff00) * alpha256 + (under & 0xff00) * inverse) >> 8) & 0xff00;
+    return 0xff000000u | rb | g;
+}
+
+} // namespace
+
+void OscilloscopeTraceRuns::reset(int newLeft, int columns) {
+    left = newLeft;
+    runs.clear();
+    columnStart.clear();
+    columnStart.reserve(columns + 1);
+    columnStart.push_back(0);
+    lowest = 0;
+    highest = -1;
+}
+
+void OscilloscopeTraceRuns::add(int top, int bottom, int alpha) {
+    if (bottom < top || alpha <= 0)
+        return;
+    if (runs.isEmpty() || top < lowest)
+        lowest = top;
+    if (runs.isEmpty() || bottom > highest)
+        highest = bottom;
+    runs.push_back(Run{top, bottom, std::min(alpha, 256)});
+}
+
+void OscilloscopeTraceRuns::endColumn() {
+    columnStart.push_back(runs.size());
+}
+
+void OscilloscopeTraceRuns::beginBands() {
+    cursor = columnStart;
+}
+
+void OscilloscopeTraceRuns::paintRows(QImage& image, int top, int bottom, QRgb colour) {
+    top = std::max(top, 0);
+    bottom = std::min(bottom, image.height() - 1);
+    if (top > bottom || runs.isEmpty() || bottom < lowest || top > highest)
+        return;
+    const int stride = image.bytesPerLine() / int(sizeof(QRgb));
+    QRgb* bits = reinterpret_cast<QRgb*>(image.bits());
+    const QRgb solid = colour | 0xff000000u;
+    const int columns =
+        std::min({int(columnStart.size()) - 1, int(cursor.size()) - 1, image.width() - left});
+    const Run* all = runs.constData();
+    for (int c = std::max(0, -left); c < columns; ++c) {
+        QRgb* column = bits + left + c;
+        const int end = columnStart[c + 1];
+        int r = cursor[c];
+        for (; r < end && all[r].top <= bottom; ++r) {
+            const Run& run = all[r];
+            const int from = std::max(run.top, top);
+            const int to = std::min(run.bottom, bottom);
+            QRgb* p = column + from * stride;
+            if (run.alpha >= 256) {
+                for (int y = from; y <= to; ++y, p += stride)
+                    *p = solid;
+            } else {
+                for (int y = from; y <= to; ++y, p += stride)
+                    *p = blend(*p, solid, quint32(run.alpha));
+            }
+            if (run.bottom > bottom)
+                break; // continues in the next band
+        }
+        cursor[c] = r;
+    }
+}
+
+} // namespace ondavox

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QImage>
+#include <QVector>
+
+namespace ondavox {
+
+// A trace as vertical runs of pixels per column, each with one coverage
+// (256 = solid), ready to be written into an RGB32 image a band of rows at a
+// time. Drawing by bands keeps the rows being written in cache; drawing a
+// tall trace column by column touches a new cache line and memory page at
+// every pixel.
+class OscilloscopeTraceRuns {
+public:
+    struct Run {
+        int top;
+        int bottom; // inclusive
+        int alpha;  // 1 ... 256
+    };
+
+    // Starts an empty trace over the columns left ... left + columns - 1.
+    void reset(int left, int columns);
+    // Adds a run to the column being built; columns are built in order with
+    // endColumn() after each.
+    void add(int top, int bottom, int alpha);
+    void endColumn();
+
+    int top() const { return lowest; }
+    int bottom() const { return highest; }
+    bool isEmpty() const { return runs.isEmpty(); }
+
+    // Writes the runs' pixels that fall in rows top ... bottom. Bands are
+    // painted top down after beginBands(), each below the previous one.
+    void beginBands();
+    void paintRows(QImage& image, int top, int bottom, QRgb colour);
+
+private:
+    int left = 0;
+    QVector<int> columnStart; // index of each column's first run; one more at the end
+    QVector<Run> runs;        // top down within each column
+    QVector<int> cursor;      // each column's first run not finished by the bands so far
+    int lowest = 0;
+    int highest = -1;
+};
+
+} // namespace ondavox
