@@ -1,5 +1,6 @@
 // Playback controller: MainWindow operations.
 #include "artwork/albumview.h"
+#include "library/itemroles.h"
 #include "player/playbacklog.h"
 #include "player/playernames.h"
 #include "player/timeformat.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr int PathRole = Qt::UserRole;
 constexpr int HeaderDumpBytes = 16;
 constexpr int PositionNotifyMs = 200;
 

@@ -1,4 +1,5 @@
 // Play queue: MainWindow operations.
+#include "library/itemroles.h"
 #include "player/upcomingshuffle.h"
 #include "ui/mainwindow.h"
 #include "ui/tintedicon.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int PathRole = Qt::UserRole;
 constexpr int NormalWeight = 50;
 constexpr int BoldWeight = 75;
 

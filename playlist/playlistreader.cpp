@@ -1,5 +1,6 @@
 #include "playlist/playlistreader.h"
 
+#include "library/supportedtrack.h"
 #include "playlist/boundedfile.h"
 #include "playlist/trackpath.h"
 
@@ -91,7 +92,7 @@ PlaylistReadResult readPlaylist(const QByteArray& content, const QString& playli
         // "\" separates folders on every platform, so that a playlist written
         // on Windows loads anywhere.
         entry.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        if (entry.contains(QChar(0)) || !hasSupportedTrackSuffix(entry)) {
+        if (entry.contains(QChar(0)) || !isSupportedTrack(entry)) {
             ++result.ignored;
             continue;
         }

@@ -1,5 +1,6 @@
 #include "playlist/queuesession.h"
 
+#include "library/supportedtrack.h"
 #include "playlist/boundedfile.h"
 #include "playlist/trackpath.h"
 
@@ -40,7 +41,7 @@ QueueSession readQueueSession(const QByteArray& content) {
     const QJsonArray elements = tracks.toArray();
     for (const QJsonValue& element : elements) {
         const QString path = element.toString();
-        if (path.contains(QChar(0)) || !isAbsoluteTrackPath(path) || !hasSupportedTrackSuffix(path))
+        if (path.contains(QChar(0)) || !isAbsoluteTrackPath(path) || !isSupportedTrack(path))
             continue;
         session.tracks.append(cleanTrackPath(path));
     }

@@ -2,16 +2,6 @@
 
 #include <QDir>
 
-bool hasSupportedTrackSuffix(const QString& path) {
-    const int slash = path.lastIndexOf(QLatin1Char('/'));
-    const int dot = path.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0 || dot < slash)
-        return false;
-    const QStringRef suffix = path.midRef(dot + 1);
-    return suffix.compare(QLatin1String("mp3"), Qt::CaseInsensitive) == 0 ||
-           suffix.compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0;
-}
-
 namespace {
 
 [[maybe_unused]] bool hasDriveLetter(const QString& path) {

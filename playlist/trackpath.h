@@ -7,10 +7,6 @@
 // their work on the strings alone and never ask the file system (nor Qt's file
 // engines, which would treat a leading ":" as an embedded resource).
 
-// True when the file name's suffix (after its last ".") is "mp3" or "wav",
-// ignoring case.
-bool hasSupportedTrackSuffix(const QString& path);
-
 // True for a path that names a file from a root: "/..." here; a drive letter
 // path ("C:/...") or a UNC path ("//server/...") on Windows.
 bool isAbsoluteTrackPath(const QString& path);

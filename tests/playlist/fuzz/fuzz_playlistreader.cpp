@@ -2,6 +2,7 @@
 // file, and checks what comes out: every path is a cleaned absolute track path,
 // no path twice, and writing the paths and reading them back gives them again.
 
+#include "library/supportedtrack.h"
 #include "playlist/playlistreader.h"
 #include "playlist/playlistwriter.h"
 #include "playlist/trackpath.h"
@@ -22,7 +23,7 @@ void checkPaths(const PlaylistReadResult& result, int lineCount) {
     for (const QString& path : result.paths) {
         FUZZ_CHECK(isAbsoluteTrackPath(path));
         FUZZ_CHECK(cleanTrackPath(path) == path);
-        FUZZ_CHECK(hasSupportedTrackSuffix(path));
+        FUZZ_CHECK(isSupportedTrack(path));
         FUZZ_CHECK(!path.contains(QChar(0)));
         FUZZ_CHECK(!path.contains(QLatin1Char('\\')));
         FUZZ_CHECK(!seen.contains(path));

@@ -2,6 +2,7 @@
 // restored track is a cleaned absolute track path and that writing the session
 // and reading it back gives the same tracks and current track.
 
+#include "library/supportedtrack.h"
 #include "playlist/queuesession.h"
 #include "playlist/trackpath.h"
 #include "tests/playlist/fuzz/fuzzcheck.h"
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const QString& path : session.tracks) {
         FUZZ_CHECK(isAbsoluteTrackPath(path));
         FUZZ_CHECK(cleanTrackPath(path) == path);
-        FUZZ_CHECK(hasSupportedTrackSuffix(path));
+        FUZZ_CHECK(isSupportedTrack(path));
         FUZZ_CHECK(!path.contains(QChar(0)));
     }
     const QueueSession back = readQueueSession(writeQueueSession(session.tracks, session.current));
