@@ -229,6 +229,7 @@ private:
     void enterFullScreen();
     void leaveFullScreen();
     void setChromeVisible(bool visible);
+    friend class HeaderTestAccess; // tests drive AUTO and full screen directly
 
     QCheckBox* autoCheck = nullptr;
     QSpinBox* autoSeconds = nullptr;
