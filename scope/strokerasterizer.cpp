@@ -152,7 +152,12 @@ void StrokeRasterizer::addSegment(const QPointF& a, const QPointF& b) {
     const int m1 =
         std::min(majorSize - 1, floorToInt(std::min(float(majorSize), by + reach - 0.5f)));
     const int stride = steep ? 1 : maskWidth;
+    // Locals, so that the compiler need not reload them after every store.
     uchar* cells = mask.data();
+    const uchar* table = profile;
+    const float scale = profileScale;
+    const float limit = reachSquared;
+    int listed = touchedCount;
     for (int m = m0; m <= m1; ++m) {
         const float pm = m + 0.5f - ay;
         const float centre = ax + slope * std::min(std::max(pm, 0.0f), dy);
@@ -164,7 +169,7 @@ void StrokeRasterizer::addSegment(const QPointF& a, const QPointF& b) {
         float pk = first + 0.5f - ax;
         const float pmdy = pm * dy;
         int index = steep ? m * maskWidth + first : first * maskWidth + m;
-        if (touched.size() < size_t(touchedCount + last - first + 1))
+        if (touched.size() < size_t(listed + last - first + 1))
             touched.resize(2 * touched.size() + size_t(last - first + 1));
         int* list = touched.data();
         // Branch-free: which pixels are within reach and which are new to
@@ -174,12 +179,12 @@ void StrokeRasterizer::addSegment(const QPointF& a, const QPointF& b) {
             const float t = std::min(std::max((pk * dx + pmdy) * inverse, 0.0f), 1.0f);
             const float ek = pk - t * dx;
             const float em = pm - t * dy;
-            const float d2 = std::min(ek * ek + em * em, reachSquared);
-            const uint value = profile[std::min(int(d2 * profileScale), profileSize)];
+            const float d2 = std::min(ek * ek + em * em, limit);
+            const uint value = table[std::min(int(d2 * scale), profileSize)];
             const uint cell = cells[index];
             cells[index] = uchar(std::max(value, cell));
-            list[touchedCount] = index;
-            touchedCount += int(cell == 0 && value != 0);
+            list[listed] = index;
+            listed += int(cell == 0 && value != 0);
         }
         if (steep) {
             left = std::min(left, first);
@@ -193,6 +198,7 @@ void StrokeRasterizer::addSegment(const QPointF& a, const QPointF& b) {
             bottom = std::max(bottom, last);
         }
     }
+    touchedCount = listed;
 }
 
 void StrokeRasterizer::compose() {
