@@ -8,6 +8,15 @@
 
 namespace ondavox {
 
+namespace {
+
+// Largest distance in pixels between the flattened line and the spline: well
+// under the antialiasing ramp of a 1.6-pixel pen.
+constexpr double flatness = 0.15;
+constexpr double maxPieceLength = 10.0;
+
+} // namespace
+
 float LissajousTrace::sourceValue(int source, float left, float right) {
     switch (source) {
     case Right:
@@ -100,10 +109,18 @@ void LissajousTrace::strokeLine(const QPointF* p, int count, bool smooth, QVecto
         catmullRomControls(p, count, i, c1, c2);
         const QPointF& a = p[i - 1];
         const QPointF& b = p[i];
-        // The control polygon bounds the curve's length.
+        // Enough pieces that the chords stay within flatness of the curve: a
+        // cubic's chords deviate by at most max|B''| / (8 n^2), and |B''| is
+        // at most 6 times the control polygon's largest second difference.
+        // Pieces of at most about 10 pixels keep long arcs even.
+        const QPointF d1 = a - 2 * c1 + c2;
+        const QPointF d2 = c1 - 2 * c2 + b;
+        const double bend =
+            std::sqrt(qMax(QPointF::dotProduct(d1, d1), QPointF::dotProduct(d2, d2)));
         const double hull =
             QLineF(a, c1).length() + QLineF(c1, c2).length() + QLineF(c2, b).length();
-        const int pieces = qBound(1, int(std::ceil(hull / 3.0)), 16);
+        const double wanted = qMax(std::sqrt(0.75 * bend / flatness), hull / maxPieceLength);
+        const int pieces = qBound(1, int(std::ceil(wanted)), 16);
         for (int k = 1; k < pieces; ++k) {
             const double t = double(k) / pieces;
             const double u = 1.0 - t;

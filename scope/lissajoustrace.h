@@ -51,8 +51,8 @@ public:
     // p[i], the neighbours clamped to the ends.
     static void catmullRomControls(const QPointF* p, int count, int i, QPointF& c1, QPointF& c2);
     // The line to stroke through count points: with smoothing and more than
-    // 2 points the Catmull-Rom spline, flattened into pieces of about 3
-    // pixels; otherwise the points themselves.
+    // 2 points the Catmull-Rom spline, flattened into straight pieces that
+    // stay within a sixth of a pixel of it; otherwise the points themselves.
     static void strokeLine(const QPointF* p, int count, bool smooth, QVector<QPointF>& out);
 
     // Overlapping ranges the coloured modes draw separately [first, last].

@@ -64,8 +64,6 @@ void LissajousView::dropImages() {
 void LissajousView::dropGlowImage() {
     glowImage = QImage();
     glowContent = QRect();
-    stretchedGlow = QImage();
-    stretchedGlowCurrent = false;
 }
 
 void LissajousView::setActive(bool on) {
@@ -199,7 +197,6 @@ void LissajousView::fadePersistence() {
 }
 
 void LissajousView::fadeGlow() {
-    stretchedGlowCurrent = false;
     if (persistenceFactor <= 0.0) {
         StrokeRasterizer::fade(glowImage, glowContent, 0);
         glowContent = QRect();
@@ -255,13 +252,14 @@ void LissajousView::updateGlow() {
     LissajousTrace::strokeLine(mapped.constData(), mapped.size(), smooth, line);
     QColor colour = newestColor(mapped.size());
     colour.setAlpha(255);
-    // Widest and faintest first, all added onto the halo.
-    for (int k = 3; k >= 1; --k) {
-        colour.setAlphaF(qBound(0.0, 0.24 * glowIntensity / k, 1.0));
-        const double width = qMax(0.8, (2.6 * k * glowIntensity + 1.4) * s);
-        glowContent |= rasterizer.strokePolyline(glowImage, line.constData(), line.size(), width,
-                                                 colour, StrokeRasterizer::Blend::Plus);
-    }
+    // Three strokes added onto the halo, widest and faintest first; they are
+    // the same line, so one pass adds all three.
+    StrokeRasterizer::Layer layers[3];
+    for (int k = 3; k >= 1; --k)
+        layers[3 - k] = {qMax(0.8, (2.6 * k * glowIntensity + 1.4) * s),
+                         qBound(0.0, 0.24 * glowIntensity / k, 1.0)};
+    glowContent |= rasterizer.strokeLayers(glowImage, line.constData(), line.size(), layers, 3,
+                                           colour, StrokeRasterizer::Blend::Plus);
 }
 
 QRect LissajousView::strokeLine(QImage& image, const QPointF* points, int count, double width,
@@ -317,20 +315,17 @@ void LissajousView::paintEvent(QPaintEvent*) {
 void LissajousView::paintGlow(QPainter& p) {
     if (glowContent.isEmpty())
         return;
-    if (!stretchedGlowCurrent || stretchedGlow.size() != size()) {
-        stretchedGlow = glowImage.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        stretchedGlowCurrent = true;
-    }
+    // Only the part of the halo that holds anything is stretched, straight
+    // onto the widget; a margin of a pixel lets the filter reach the edges.
+    const QRect source = glowContent.adjusted(-1, -1, 1, 1).intersected(glowImage.rect());
     const double sx = double(width()) / glowImage.width();
     const double sy = double(height()) / glowImage.height();
-    const QRect area = QRectF(glowContent.x() * sx, glowContent.y() * sy, glowContent.width() * sx,
-                              glowContent.height() * sy)
-                           .toAlignedRect()
-                           .adjusted(-2, -2, 2, 2)
-                           .intersected(rect());
+    const QRectF target(source.x() * sx, source.y() * sy, source.width() * sx,
+                        source.height() * sy);
     p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setCompositionMode(QPainter::CompositionMode_Plus);
-    p.drawImage(area.topLeft(), stretchedGlow, area);
+    p.drawImage(target, glowImage, QRectF(source));
     p.restore();
 }
 

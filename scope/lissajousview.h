@@ -99,9 +99,6 @@ private:
     // Where the images hold anything: fading and drawing visit only that.
     QRect persistenceContent;
     QRect glowContent;
-    // The glow image stretched to the widget, made when first painted.
-    QImage stretchedGlow;
-    bool stretchedGlowCurrent = false;
     // Scratch picture for a trace drawn without persistence.
     QImage directImage;
     QRect directContent;

@@ -2,90 +2,129 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace ondavox {
 
 namespace {
 
-inline uint mul255(uint x, uint a) {
-    const uint t = x * a + 128;
-    return (t + (t >> 8)) >> 8;
+// x * a / 255 for all four bytes of x at once, rounded.
+inline QRgb byteMul(QRgb x, uint a) {
+    uint t = (x & 0x00ff00ff) * a;
+    t = ((t + ((t >> 8) & 0x00ff00ff) + 0x00800080) >> 8) & 0x00ff00ff;
+    uint u = ((x >> 8) & 0x00ff00ff) * a;
+    u = (u + ((u >> 8) & 0x00ff00ff) + 0x00800080) & 0xff00ff00;
+    return t | u;
+}
+
+// Bytewise x + y, each byte saturating at 255.
+inline QRgb addSaturated(QRgb x, QRgb y) {
+    uint lo = (x & 0x00ff00ff) + (y & 0x00ff00ff);
+    lo = (lo | (0x01000100 - ((lo >> 8) & 0x00010001))) & 0x00ff00ff;
+    uint hi = ((x >> 8) & 0x00ff00ff) + ((y >> 8) & 0x00ff00ff);
+    hi = (hi | (0x01000100 - ((hi >> 8) & 0x00010001))) & 0x00ff00ff;
+    return lo | (hi << 8);
+}
+
+inline int floorToInt(float x) {
+    const int i = int(x);
+    return i - (x < float(i));
+}
+
+inline int ceilToInt(float x) {
+    const int i = int(x);
+    return i + (x > float(i));
 }
 
 } // namespace
 
-void StrokeRasterizer::prepare(const QImage& image, const QColor& colour, Blend blend) {
+QRect StrokeRasterizer::strokePolyline(QImage& image, const QPointF* points, int count,
+                                       double width, const QColor& colour, Blend blend) {
+    const Layer layer{width, 1.0};
+    return strokeLayers(image, points, count, &layer, 1, colour, blend);
+}
+
+QRect StrokeRasterizer::strokeLayers(QImage& image, const QPointF* points, int count,
+                                     const Layer* layers, int layerCount, const QColor& colour,
+                                     Blend blend) {
+    if (count < 2 || layerCount < 1 || image.isNull() ||
+        image.format() != QImage::Format_ARGB32_Premultiplied)
+        return QRect();
+    if (!prepare(image, layers, layerCount, colour, blend))
+        return QRect();
+    pixels = reinterpret_cast<QRgb*>(image.bits());
+    for (int i = 1; i < count; ++i)
+        addSegment(points[i - 1], points[i]);
+    compose();
+    pixels = nullptr;
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+bool StrokeRasterizer::prepare(const QImage& image, const Layer* layers, int layerCount,
+                               const QColor& colour, Blend blend) {
+    // Coverage of a layer is 1 within half its width less half a pixel and
+    // falls off linearly to 0 half a pixel beyond it; a layer thinner than a
+    // pixel is drawn one pixel wide at a proportionally lower alpha.
+    std::vector<double> reaches(layerCount), alphas(layerCount);
+    double total = 0.0;
+    for (int k = 0; k < layerCount; ++k) {
+        double width = layers[k].width;
+        double alpha = qMax(0.0, layers[k].alpha * colour.alphaF());
+        if (!(width >= 1.0)) {
+            alpha *= qMax(0.0, width);
+            width = 1.0;
+        }
+        reaches[k] = width / 2.0 + 0.5;
+        alphas[k] = alpha;
+        total += alpha;
+    }
+    const double strength = qMin(1.0, total);
+    if (strength <= 0.0 || !std::isfinite(strength))
+        return false;
+    for (double& a : alphas)
+        a /= strength;
+    buildProfile(reaches.data(), alphas.data(), layerCount);
+
     if (image.width() != maskWidth || image.height() != maskHeight) {
         maskWidth = image.width();
         maskHeight = image.height();
-        applied.fill(0, maskWidth * maskHeight);
-        stamp = 0;
+        mask.assign(size_t(maskWidth) * size_t(maskHeight), 0);
     }
-    if (++stamp == 256) { // wrapped: forget every old stamp
-        applied.fill(0);
-        stamp = 1;
-    }
-    appliedData = applied.data();
-    const QRgb src = qPremultiply(colour.rgba());
-    sa = qAlpha(src);
-    sr = qRed(src);
-    sg = qGreen(src);
-    sb = qBlue(src);
+    touchedCount = 0;
+    source = qPremultiply(
+        qRgba(colour.red(), colour.green(), colour.blue(), int(std::lround(strength * 255.0))));
     mode = blend;
     left = maskWidth;
     right = -1;
     top = maskHeight;
     bottom = -1;
+    return true;
 }
 
-QRect StrokeRasterizer::strokePolyline(QImage& image, const QPointF* points, int count,
-                                       double width, const QColor& colour, Blend blend) {
-    if (count < 2 || image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied)
-        return QRect();
-    QColor c = colour;
-    if (width < 1.0) {
-        c.setAlphaF(c.alphaF() * qMax(0.0, width));
-        width = 1.0;
-    }
-    prepare(image, c, blend);
-    pixels = reinterpret_cast<QRgb*>(image.bits());
-    // Coverage is 1 within half the width less half a pixel and falls off
-    // linearly to 0 half a pixel beyond it.
-    const double radius = width / 2.0;
-    for (int i = 1; i < count; ++i)
-        addCapsule(points[i - 1], points[i], radius);
-    pixels = nullptr;
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
-inline void StrokeRasterizer::raise(int index, uint coverage) {
-    const uint record = appliedData[index];
-    const uint before = (record >> 8) == stamp ? (record & 0xff) : 0u;
-    if (coverage <= before)
+void StrokeRasterizer::buildProfile(const double* reaches, const double* alphas, int layerCount) {
+    // The table depends only on the layers' reaches and relative alphas: the
+    // chunks of a coloured trace share it.
+    std::vector<double> key(reaches, reaches + layerCount);
+    key.insert(key.end(), alphas, alphas + layerCount);
+    if (key == profileKey)
         return;
-    appliedData[index] = quint16((uint(stamp) << 8) | coverage);
-    QRgb& d = pixels[index];
-    if (mode == Blend::Plus) {
-        // Adding is linear: the missing part of the coverage adds the rest.
-        const uint c = coverage - before;
-        d = qRgba(
-            std::min(255u, qRed(d) + mul255(sr, c)), std::min(255u, qGreen(d) + mul255(sg, c)),
-            std::min(255u, qBlue(d) + mul255(sb, c)), std::min(255u, qAlpha(d) + mul255(sa, c)));
-        return;
+    profileKey = key;
+    const double maxReach = *std::max_element(reaches, reaches + layerCount);
+    reach = float(maxReach);
+    reachSquared = float(maxReach * maxReach);
+    profileScale = float(profileSize / (maxReach * maxReach));
+    for (int i = 0; i < profileSize; ++i) {
+        // The middle of the entry's range of squared distances.
+        const double d = std::sqrt((i + 0.5) * maxReach * maxReach / profileSize);
+        double coverage = 0.0;
+        for (int k = 0; k < layerCount; ++k)
+            coverage += alphas[k] * qBound(0.0, reaches[k] - d, 1.0);
+        profile[i] = uchar(std::lround(qMin(1.0, coverage) * 255.0));
     }
-    // Source over with coverage c1 and then x equals one blend with c2 when
-    // x = (c2 - c1) / (1 - a c1).
-    const uint kept = 255 - mul255(sa, before);
-    const uint x = kept == 0 ? 255u : std::min(255u, ((coverage - before) * 255 + kept / 2) / kept);
-    const uint a = mul255(sa, x);
-    const uint keep = 255 - a;
-    d = qRgba(mul255(sr, x) + mul255(qRed(d), keep), mul255(sg, x) + mul255(qGreen(d), keep),
-              mul255(sb, x) + mul255(qBlue(d), keep), a + mul255(qAlpha(d), keep));
+    profile[profileSize] = 0; // a squared distance rounding up to the reach
 }
 
-void StrokeRasterizer::addCapsule(const QPointF& a, const QPointF& b, double radius) {
-    double ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
+void StrokeRasterizer::addSegment(const QPointF& a, const QPointF& b) {
+    float ax = float(a.x()), ay = float(a.y()), bx = float(b.x()), by = float(b.y());
     if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by))
         return;
     // Walk along the major axis: rows for steep segments, columns otherwise.
@@ -100,52 +139,86 @@ void StrokeRasterizer::addCapsule(const QPointF& a, const QPointF& b, double rad
     }
     const int majorSize = steep ? maskHeight : maskWidth;
     const int minorSize = steep ? maskWidth : maskHeight;
-    const double reach = radius + 0.5;
-    const double dx = bx - ax, dy = by - ay; // dy >= |dx|
-    const double l2 = dx * dx + dy * dy;
-    const double inverse = l2 > 1e-12 ? 1.0 / l2 : 0.0;
-    const double slope = dy > 1e-12 ? dx / dy : 0.0;
+    if (by + reach < 0.0f || ay - reach > float(majorSize) || std::max(ax, bx) + reach < 0.0f ||
+        std::min(ax, bx) - reach > float(minorSize))
+        return;
+    const float dx = bx - ax, dy = by - ay; // dy >= |dx|
+    const float l2 = dx * dx + dy * dy;
+    const float inverse = l2 > 1e-12f ? 1.0f / l2 : 0.0f;
+    const float slope = dy > 1e-6f ? dx / dy : 0.0f;
     // Across a step the band is reach / cos wide; the caps lie within it.
-    const double halfSpan = reach * std::sqrt(1.0 + slope * slope);
-    const int m0 = qMax(0, int(std::ceil(ay - reach - 0.5)));
-    const int m1 = qMin(majorSize - 1, int(std::floor(by + reach - 0.5)));
+    const float halfSpan = reach * std::sqrt(1.0f + slope * slope);
+    const int m0 = std::max(0, ceilToInt(std::max(-1.0f, ay - reach - 0.5f)));
+    const int m1 =
+        std::min(majorSize - 1, floorToInt(std::min(float(majorSize), by + reach - 0.5f)));
+    const int stride = steep ? 1 : maskWidth;
+    // Locals, so that the compiler need not reload them after every store.
+    uchar* cells = mask.data();
+    const uchar* table = profile;
+    const float scale = profileScale;
+    const float limit = reachSquared;
+    int listed = touchedCount;
     for (int m = m0; m <= m1; ++m) {
-        const double mc = m + 0.5;
-        const double centre = ax + slope * qBound(0.0, mc - ay, dy);
-        const int first = qMax(0, int(std::ceil(centre - halfSpan - 0.5)));
-        const int last = qMin(minorSize - 1, int(std::floor(centre + halfSpan - 0.5)));
+        const float pm = m + 0.5f - ay;
+        const float centre = ax + slope * std::min(std::max(pm, 0.0f), dy);
+        const int first = std::max(0, ceilToInt(std::max(-1.0f, centre - halfSpan - 0.5f)));
+        const int last = std::min(minorSize - 1,
+                                  floorToInt(std::min(float(minorSize), centre + halfSpan - 0.5f)));
         if (first > last)
             continue;
-        const double pm = mc - ay;
-        int kept0 = last + 1, kept1 = -1;
-        for (int k = first; k <= last; ++k) {
-            const double pk = k + 0.5 - ax;
-            const double t = qBound(0.0, (pk * dx + pm * dy) * inverse, 1.0);
-            const double ek = pk - t * dx;
-            const double em = pm - t * dy;
-            const double coverage = reach - std::sqrt(ek * ek + em * em);
-            if (coverage <= 0.0)
-                continue;
-            const uint value = coverage >= 1.0 ? 255u : uint(coverage * 255.0 + 0.5);
-            if (value == 0)
-                continue;
-            raise(steep ? m * maskWidth + k : k * maskWidth + m, value);
-            kept0 = std::min(kept0, k);
-            kept1 = k;
+        float pk = first + 0.5f - ax;
+        const float pmdy = pm * dy;
+        int index = steep ? m * maskWidth + first : first * maskWidth + m;
+        if (touched.size() < size_t(listed + last - first + 1))
+            touched.resize(2 * touched.size() + size_t(last - first + 1));
+        int* list = touched.data();
+        // Branch-free: which pixels are within reach and which are new to
+        // the line is unpredictable, and mispredictions would cost more than
+        // the arithmetic. Out of reach reads the table's final zero.
+        for (int k = first; k <= last; ++k, pk += 1.0f, index += stride) {
+            const float t = std::min(std::max((pk * dx + pmdy) * inverse, 0.0f), 1.0f);
+            const float ek = pk - t * dx;
+            const float em = pm - t * dy;
+            const float d2 = std::min(ek * ek + em * em, limit);
+            const uint value = table[std::min(int(d2 * scale), profileSize)];
+            const uint cell = cells[index];
+            cells[index] = uchar(std::max(value, cell));
+            list[listed] = index;
+            listed += int(cell == 0 && value != 0);
         }
-        if (kept1 < 0)
-            continue;
         if (steep) {
-            left = std::min(left, kept0);
-            right = std::max(right, kept1);
+            left = std::min(left, first);
+            right = std::max(right, last);
             top = std::min(top, m);
             bottom = std::max(bottom, m);
         } else {
             left = std::min(left, m);
             right = std::max(right, m);
-            top = std::min(top, kept0);
-            bottom = std::max(bottom, kept1);
+            top = std::min(top, first);
+            bottom = std::max(bottom, last);
         }
+    }
+    touchedCount = listed;
+}
+
+void StrokeRasterizer::compose() {
+    uchar* cells = mask.data();
+    const int* list = touched.data();
+    if (mode == Blend::Plus) {
+        for (int i = 0; i < touchedCount; ++i) {
+            const int index = list[i];
+            const uint c = cells[index];
+            cells[index] = 0;
+            pixels[index] = addSaturated(pixels[index], c == 255 ? source : byteMul(source, c));
+        }
+        return;
+    }
+    for (int i = 0; i < touchedCount; ++i) {
+        const int index = list[i];
+        const uint c = cells[index];
+        cells[index] = 0;
+        const QRgb s = c == 255 ? source : byteMul(source, c);
+        pixels[index] = s + byteMul(pixels[index], 255 - qAlpha(s));
     }
 }
 
@@ -155,10 +228,13 @@ void StrokeRasterizer::fade(QImage& image, const QRect& rect, int alpha) {
         return;
     const uint a = uint(qBound(0, alpha, 255));
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        uchar* bytes = image.scanLine(y) + 4 * area.left();
-        const int n = 4 * area.width();
-        for (int i = 0; i < n; ++i)
-            bytes[i] = uchar(mul255(bytes[i], a));
+        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y)) + area.left();
+        if (a == 0) {
+            std::fill(row, row + area.width(), 0u);
+            continue;
+        }
+        for (int x = 0; x < area.width(); ++x)
+            row[x] = byteMul(row[x], a);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QVector>
+#include <vector>
 
 namespace ondavox {
 
@@ -12,38 +13,64 @@ namespace ondavox {
 // crossing segments per refresh; Qt's general stroker turns such a trace into
 // one huge self-intersecting outline and takes hundreds of milliseconds over
 // it. Here each segment is walked along its major axis and every pixel within
-// reach gets a coverage from its distance to the segment. A per-pixel record
-// of the coverage already applied by the current polyline tops a pixel up
-// only when a later segment covers it more, so joints and self-crossings
-// count once, as they do in a single stroked path.
+// reach gets a coverage from its distance to the segment, read from a table
+// indexed by the squared distance (no square root per pixel). Coverage goes
+// into an 8-bit mask that keeps the highest value any segment of the line
+// gave a pixel, so joints and self-crossings count once, as they do in a
+// single stroked path; the pixels the line reached are listed as they are
+// first hit and blended into the image once, in that order, which keeps the
+// memory access along the trace.
 class StrokeRasterizer {
 public:
     enum class Blend { SourceOver, Plus };
+
+    // One stroke of a layered line: its width in pixels and a factor on the
+    // colour's alpha.
+    struct Layer {
+        double width;
+        double alpha;
+    };
 
     // Strokes points[0..count) as one shape and returns the pixels it
     // touched. A width below one pixel draws a one-pixel line at width times
     // the colour's alpha.
     QRect strokePolyline(QImage& image, const QPointF* points, int count, double width,
                          const QColor& colour, Blend blend);
+    // Strokes the same line several times at once, each layer at its width
+    // and alpha, all adding onto one another in a single pass: a pixel gets
+    // the sum of the layers' coverages (at most the colour at full alpha).
+    QRect strokeLayers(QImage& image, const QPointF* points, int count, const Layer* layers,
+                       int layerCount, const QColor& colour, Blend blend);
 
     // Multiplies every pixel of rect in image by alpha / 255 (a black
     // DestinationIn fill).
     static void fade(QImage& image, const QRect& rect, int alpha);
 
 private:
-    void prepare(const QImage& image, const QColor& colour, Blend blend);
-    void addCapsule(const QPointF& a, const QPointF& b, double radius);
-    inline void raise(int index, uint coverage);
+    bool prepare(const QImage& image, const Layer* layers, int layerCount, const QColor& colour,
+                 Blend blend);
+    void buildProfile(const double* reaches, const double* alphas, int layerCount);
+    void addSegment(const QPointF& a, const QPointF& b);
+    void compose();
 
-    // Per pixel the polyline stamp (high byte) and the coverage that polyline
-    // has applied (low byte); a stale stamp means nothing applied yet.
-    QVector<quint16> applied;
-    quint16 stamp = 0;
-    quint16* appliedData = nullptr;
+    // Coverage (0..255, relative to the full-coverage source) by squared
+    // distance to the line, profileSize entries over [0, reach^2).
+    static constexpr int profileSize = 1024;
+    uchar profile[profileSize + 1] = {};
+    std::vector<double> profileKey;
+    float reach = 0.0f;
+    float reachSquared = 0.0f;
+    float profileScale = 0.0f;
+
+    // Highest coverage of the current line per pixel; zero between lines.
+    std::vector<uchar> mask;
+    std::vector<int> touched;
+    int touchedCount = 0;
     int maskWidth = 0;
     int maskHeight = 0;
     QRgb* pixels = nullptr;
-    uint sa = 0, sr = 0, sg = 0, sb = 0;
+    // Premultiplied source at full coverage.
+    QRgb source = 0;
     Blend mode = Blend::SourceOver;
     int left = 0, right = -1, top = 0, bottom = -1;
 };

@@ -2,6 +2,8 @@
 // on and persistence 0.85: one refresh's audio (33 ms) is fed, onRefresh runs
 // and the widget is rendered into an image, as the timer and the window would.
 // Usage: bench_lissajousview [frames to time, default 300]
+// ONDAVOX_BENCH_CASE=name times only the cases whose name starts so
+// ("Cyan", "Time, smooth", ...); ONDAVOX_BENCH_CALM_ONLY skips the dense signal.
 
 #include "scope/lissajousview.h"
 
@@ -80,6 +82,13 @@ Figures run(int colorMode, bool smooth, int iterations) {
         if (i >= 20) // warm-up: the images fill first
             times.append(clock.nsecsElapsed() * 1e-6);
     }
+    // ONDAVOX_BENCH_SAVE=folder keeps the last frame of each case as a PNG.
+    const QString folder = qEnvironmentVariable("ONDAVOX_BENCH_SAVE");
+    if (!folder.isEmpty())
+        screen.save(QStringLiteral("%1/%2-%3%4.png")
+                        .arg(folder, calmSignal ? "calm" : "dense")
+                        .arg(colorMode)
+                        .arg(smooth ? "" : "-straight"));
     std::sort(times.begin(), times.end());
     double sum = 0;
     for (double t : times)
@@ -102,13 +111,17 @@ int main(int argc, char** argv) {
     } cases[] = {{"Cyan, smooth", 0, true},
                  {"Cyan, straight", 0, false},
                  {"Time, smooth", 1, true},
-                 {"Velocity, smooth", 2, true}};
+                 {"Velocity, smooth", 2, true},
+                 {"Rainbow, smooth", 3, true}};
+    const char* only = getenv("ONDAVOX_BENCH_CASE");
     for (bool calm : {true, false}) {
         if (!calm && qEnvironmentVariableIsSet("ONDAVOX_BENCH_CALM_ONLY"))
             break;
         calmSignal = calm;
         std::printf(" %s signal\n", calm ? "calm" : "dense");
         for (const auto& c : cases) {
+            if (only && !QByteArray(c.name).startsWith(only))
+                continue;
             const Figures f = run(c.mode, c.smooth, iterations);
             std::printf("  %-18s median %6.2f  mean %6.2f  worst %6.2f\n", c.name, f.median, f.mean,
                         f.worst);
