@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-namespace ondavox {
-
 float ChannelSelection::select(int code, float left, float right) {
     const float l = finiteOrZero(left);
     const float r = finiteOrZero(right);
@@ -18,5 +16,3 @@ float ChannelSelection::select(int code, float left, float right) {
         return l;
     }
 }
-
-} // namespace ondavox

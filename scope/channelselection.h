@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-namespace ondavox {
-
 // The derived signals the views can analyse from one stereo frame. Codes are
 // the ones the panel's input selectors pass to the views.
 class ChannelSelection {
@@ -17,5 +15,3 @@ public:
     // inputs count as 0.
     static float select(int code, float left, float right);
 };
-
-} // namespace ondavox

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace ondavox {
-
 namespace {
 constexpr double lowestLogFrequency = 20.0;
 constexpr int labelWidth = 44;
@@ -79,5 +77,3 @@ QString FrequencyAxis::frequencyLabel(double frequency) {
         return QString::number(frequency / 1000.0, 'g', 3) + QLatin1Char('k');
     return QString::number(frequency, 'g', 3);
 }
-
-} // namespace ondavox

@@ -3,8 +3,6 @@
 #include <QString>
 #include <QVector>
 
-namespace ondavox {
-
 // Maps frequencies to pixel columns of a plot and back, linearly from DC or
 // logarithmically from 20 Hz, up to Nyquist.
 class FrequencyAxis {
@@ -38,5 +36,3 @@ private:
     int left;
     int width;
 };
-
-} // namespace ondavox

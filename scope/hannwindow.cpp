@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace ondavox {
-
 HannWindow::HannWindow(int size) {
     setSize(size);
 }
@@ -22,5 +20,3 @@ void HannWindow::setSize(int size) {
         coefficientSum += coefficients[i];
     }
 }
-
-} // namespace ondavox

@@ -2,8 +2,6 @@
 
 #include <QVector>
 
-namespace ondavox {
-
 // Symmetric Hann window w[i] = 0.5 (1 - cos(2 pi i / (N - 1))) and the sum of
 // its coefficients, which normalises spectrum magnitudes to full scale.
 class HannWindow {
@@ -18,5 +16,3 @@ private:
     QVector<double> coefficients;
     double coefficientSum = 0.0;
 };
-
-} // namespace ondavox

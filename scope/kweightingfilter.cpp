@@ -1,7 +1,5 @@
 #include "scope/kweightingfilter.h"
 
-namespace ondavox {
-
 void KWeightingFilter::configure() {
     shelf.b0 = 1.53512485958697;
     shelf.b1 = -2.69169618940638;
@@ -20,5 +18,3 @@ void KWeightingFilter::clearState() {
     shelf.z1 = shelf.z2 = 0.0;
     highPass.z1 = highPass.z2 = 0.0;
 }
-
-} // namespace ondavox

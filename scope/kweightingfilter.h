@@ -1,7 +1,5 @@
 #pragma once
 
-namespace ondavox {
-
 // The two-stage K-weighting pre-filter of ITU-R BS.1770 for one channel: a
 // high shelf followed by a high-pass, each a biquad in transposed direct form
 // II computed in double precision. Each stage's output is rounded to single
@@ -37,5 +35,3 @@ private:
     Stage shelf;
     Stage highPass;
 };
-
-} // namespace ondavox

@@ -2,8 +2,6 @@
 
 #include <QtGlobal>
 
-namespace ondavox {
-
 QColor LissajousPalette::pointColor(int mode, int index, int count) {
     const double t = double(index) / qMax(1, count - 1);
     switch (mode) {
@@ -35,5 +33,3 @@ const char* LissajousPalette::modeName(int mode) {
         return "Mono";
     }
 }
-
-} // namespace ondavox

@@ -2,8 +2,6 @@
 
 #include <QColor>
 
-namespace ondavox {
-
 // Colours of the vectorscope trace.
 class LissajousPalette {
 public:
@@ -18,5 +16,3 @@ public:
     // Name the info line shows for a mode.
     static const char* modeName(int mode);
 };
-
-} // namespace ondavox

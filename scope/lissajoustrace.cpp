@@ -6,8 +6,6 @@
 #include <cmath>
 #include <QLineF>
 
-namespace ondavox {
-
 namespace {
 
 // Largest distance in pixels between the flattened line and the spline: well
@@ -140,5 +138,3 @@ QVector<LissajousTrace::Chunk> LissajousTrace::chunks(int n) {
         result.append({qMax(0, e - 1), qMin(n - 1, e + chunk)});
     return result;
 }
-
-} // namespace ondavox

@@ -6,8 +6,6 @@
 #include <QSize>
 #include <QVector>
 
-namespace ondavox {
-
 class StereoHistoryRing;
 
 // The vectorscope's geometry: which samples become points, how they are
@@ -62,5 +60,3 @@ public:
     };
     static QVector<Chunk> chunks(int count);
 };
-
-} // namespace ondavox

@@ -6,8 +6,6 @@
 #include <QHideEvent>
 #include <QPainter>
 
-namespace ondavox {
-
 namespace {
 
 constexpr double traceMinDistance = 0.75;
@@ -392,5 +390,3 @@ void LissajousView::hideEvent(QHideEvent* event) {
     refreshTimer.stop();
     QWidget::hideEvent(event);
 }
-
-} // namespace ondavox

@@ -10,8 +10,6 @@
 #include <QVector>
 #include <QWidget>
 
-namespace ondavox {
-
 // X/Y vectorscope of the captured stereo audio: the newest samples as a
 // soft-clipped trace with an optional phosphor trail and additive halo.
 class LissajousView : public QWidget {
@@ -112,5 +110,3 @@ private:
     bool smooth = true;
     QTimer refreshTimer;
 };
-
-} // namespace ondavox

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <QtGlobal>
 
-namespace ondavox {
-
 LoudnessHistogram::LoudnessHistogram() {
     setBinWidth(width);
 }
@@ -83,5 +81,3 @@ float LoudnessHistogram::percentile(double share, double total) const {
     }
     return maximumLufs;
 }
-
-} // namespace ondavox

@@ -2,8 +2,6 @@
 
 #include <QVector>
 
-namespace ondavox {
-
 // Two histograms of short-term loudness values over a fixed LUFS range: a
 // display histogram that decays with every value added, and a cumulative one
 // that never decays and yields the (ungated) 10th and 95th percentiles.
@@ -59,5 +57,3 @@ private:
     float spreadLu = 0.0f;
     int statsCounter = 0;
 };
-
-} // namespace ondavox

@@ -5,8 +5,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace ondavox {
-
 namespace {
 
 QColor mix(const QColor& a, const QColor& b, double t) {
@@ -294,5 +292,3 @@ void LoudnessHistogramView::paintFooter(QPainter& p) {
     p.drawText(QRectF(rect()).adjusted(12, 0, -12, -6), Qt::AlignLeft | Qt::AlignBottom,
                footerText());
 }
-
-} // namespace ondavox

@@ -8,8 +8,6 @@
 #include <QVector>
 #include <QWidget>
 
-namespace ondavox {
-
 // Short-term (3 s) K-weighted stereo loudness of the captured audio, shown as
 // a decaying histogram with the 10th/95th percentile band of everything
 // measured since the last reset.
@@ -73,5 +71,3 @@ private:
     QTimer refreshTimer;
     bool active = false;
 };
-
-} // namespace ondavox

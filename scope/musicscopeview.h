@@ -8,6 +8,9 @@
 
 class AudioCapture;
 class FeatureRecurrenceGraphView;
+class LissajousView;
+class LoudnessHistogramView;
+class Oscilloscope;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -16,18 +19,8 @@ class QPushButton;
 class QSpinBox;
 class QStackedWidget;
 class QTimer;
-namespace ondavox {
-class LissajousView;
-class LoudnessHistogramView;
-class Oscilloscope;
 class SpectrumAnalyzer;
 class StereoLevelMeter;
-} // namespace ondavox
-using ondavox::LissajousView;
-using ondavox::LoudnessHistogramView;
-using ondavox::Oscilloscope;
-using ondavox::SpectrumAnalyzer;
-using ondavox::StereoLevelMeter;
 
 // The "Visualizations" tab: owns the loopback capture and runs it exactly while
 // the player plays and the panel is visible, shows one view at a time and

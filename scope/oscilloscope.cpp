@@ -10,8 +10,6 @@
 #include <QMutexLocker>
 #include <QPainter>
 
-namespace ondavox {
-
 namespace {
 const QColor background(12, 12, 14);
 const QColor minorColour(30, 30, 35);
@@ -377,5 +375,3 @@ void Oscilloscope::rebuildPolylines(const QRect& plot) {
     }
     polylineValid = true;
 }
-
-} // namespace ondavox

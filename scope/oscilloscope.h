@@ -13,8 +13,6 @@
 
 class QPainter;
 
-namespace ondavox {
-
 // Free-running oscilloscope of the captured mix: the newest 5 ms ... 5 s
 // window is drawn over a graticule as a per-column envelope of the sample
 // extrema, as a line, or both. Only collects and draws while shown.
@@ -102,5 +100,3 @@ private:
     // Left and right envelope, left and right line, in drawing order.
     OscilloscopeTraceRuns layers[4];
 };
-
-} // namespace ondavox

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace ondavox {
-
 namespace {
 
 // Positions across a pixel column at which the stroke is sampled.
@@ -127,5 +125,3 @@ void OscilloscopeLineRasterizer::stroke(const QRect& area, const QPointF* points
         out.endColumn();
     }
 }
-
-} // namespace ondavox

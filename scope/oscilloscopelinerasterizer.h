@@ -6,8 +6,6 @@
 #include <QRect>
 #include <QVector>
 
-namespace ondavox {
-
 // Antialiased stroke of the oscilloscope's line trace, turned into coverage
 // runs per pixel column. The trace has one point per pixel column (x = left + i),
 // which lets each column be covered from the three segments that can reach
@@ -23,5 +21,3 @@ public:
     static void stroke(const QRect& clip, const QPointF* points, int count,
                        OscilloscopeTraceRuns& out, float penWidth = 2.0f);
 };
-
-} // namespace ondavox

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace ondavox {
-
 int OscilloscopeTraceMath::windowSamples(double windowMs, int sampleRate) {
     return std::max(128, int(windowMs / 1000.0 * effectiveRate(sampleRate) + 0.5));
 }
@@ -49,5 +47,3 @@ int OscilloscopeTraceMath::lineSample(int column, int columns, int count) {
     const double position = double(column) * (count - 1) / std::max(1, columns - 1);
     return std::clamp(int(std::lround(position)), 0, std::max(0, count - 1));
 }
-
-} // namespace ondavox

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-namespace ondavox {
-
 // Sizes and coordinates of the oscilloscope trace, kept apart from the widget
 // so they can be checked on their own.
 class OscilloscopeTraceMath {
@@ -29,5 +27,3 @@ public:
     // Sample shown at column `column` of the line trace.
     static int lineSample(int column, int columns, int count);
 };
-
-} // namespace ondavox

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-namespace ondavox {
-
 namespace {
 
 inline QRgb blend(QRgb under, QRgb over, quint32 alpha256) {
@@ -77,5 +75,3 @@ void OscilloscopeTraceRuns::paintRows(QImage& image, int top, int bottom, QRgb c
         cursor[c] = r;
     }
 }
-
-} // namespace ondavox

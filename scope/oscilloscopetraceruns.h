@@ -3,8 +3,6 @@
 #include <QImage>
 #include <QVector>
 
-namespace ondavox {
-
 // A trace as vertical runs of pixels per column, each with one coverage
 // (256 = solid), ready to be written into an RGB32 image a band of rows at a
 // time. Drawing by bands keeps the rows being written in cache; drawing a
@@ -42,5 +40,3 @@ private:
     int lowest = 0;
     int highest = -1;
 };
-
-} // namespace ondavox

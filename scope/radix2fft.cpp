@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace ondavox {
-
 Radix2Fft::Radix2Fft(int size) {
     setSize(size);
 }
@@ -98,5 +96,3 @@ void Radix2Fft::transform(const Complex* in, Complex* out) const {
         stageIm += half;
     }
 }
-
-} // namespace ondavox

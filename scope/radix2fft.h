@@ -3,8 +3,6 @@
 #include <complex>
 #include <QVector>
 
-namespace ondavox {
-
 // In-place iterative radix-2 decimation-in-time FFT of a power-of-two length.
 // The permutation table is built once per size, and so are the twiddle
 // factors: each stage's factors come from a recurrence (w := w * step), run
@@ -39,5 +37,3 @@ private:
     QVector<double> twiddleRe;
     QVector<double> twiddleIm;
 };
-
-} // namespace ondavox

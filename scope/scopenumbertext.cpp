@@ -1,7 +1,5 @@
 #include "scope/scopenumbertext.h"
 
-namespace ondavox {
-
 QString ScopeNumberText::fixed(double value, int decimals) {
     QString text = QString::number(value, 'f', decimals);
     if (!text.startsWith(QLatin1Char('-')))
@@ -13,5 +11,3 @@ QString ScopeNumberText::fixed(double value, int decimals) {
     }
     return text.mid(1);
 }
-
-} // namespace ondavox

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-namespace ondavox {
-
 // Number formatting for the texts the views paint.
 class ScopeNumberText {
 public:
@@ -12,5 +10,3 @@ public:
     // and "-0.0" would look like a fault.
     static QString fixed(double value, int decimals);
 };
-
-} // namespace ondavox

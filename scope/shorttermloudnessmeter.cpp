@@ -3,8 +3,6 @@
 #include <cmath>
 #include <QtMath>
 
-namespace ondavox {
-
 ShortTermLoudnessMeter::ShortTermLoudnessMeter(int sampleRate) {
     configure(sampleRate);
 }
@@ -43,5 +41,3 @@ void ShortTermLoudnessMeter::finishBlock() {
     const int divisor = full ? blockPowers.size() : qMax(1, blocksStored);
     shortTerm = float(10.0 * std::log10(qMax(1e-20, ringSum / divisor)) - 0.691);
 }
-
-} // namespace ondavox

@@ -4,8 +4,6 @@
 
 #include <QVector>
 
-namespace ondavox {
-
 // K-weighted stereo power in 100 ms blocks and the short-term loudness over
 // the last 3 s of blocks. Block boundaries follow the audio, not the sizes of
 // the pieces it arrives in.
@@ -81,5 +79,3 @@ void ShortTermLoudnessMeter::process(const float* interleavedStereo, int frames,
         }
     }
 }
-
-} // namespace ondavox

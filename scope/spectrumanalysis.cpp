@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace ondavox {
-
 SpectrumAnalysis::SpectrumAnalysis() {
     resize();
     reset();
@@ -152,5 +150,3 @@ void SpectrumAnalysis::appendWaterfallRow() {
     for (int k = 0; k <= n / 2; ++k)
         line[k] = SpectrumPalette::colourForDb(paletteIndex, smoothed[k], floorDb, ceilingDb);
 }
-
-} // namespace ondavox

@@ -6,8 +6,6 @@
 #include <QImage>
 #include <QVector>
 
-namespace ondavox {
-
 // The analysis behind the spectrum view: one derived channel is collected in
 // a ring of the last N samples; once per hop a Hann-windowed FFT turns it
 // into per-bin dBFS levels, which are smoothed, tracked by a falling peak
@@ -107,5 +105,3 @@ private:
     Radix2Fft fft;
     QImage waterfallImage;
 };
-
-} // namespace ondavox

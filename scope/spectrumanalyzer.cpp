@@ -12,8 +12,6 @@
 #include <QPainter>
 #include <QRegion>
 
-namespace ondavox {
-
 namespace {
 const QColor background(15, 22, 29);
 const QColor plotBackground(11, 17, 23);
@@ -454,5 +452,3 @@ void SpectrumAnalyzer::paintWaterfall(QPainter& painter, const QRect& section) {
     painter.drawImage(plot.topLeft(), waterfallColumns);
     paintFrequencyGrid(painter, plot, false);
 }
-
-} // namespace ondavox

@@ -11,8 +11,6 @@
 class QAudioFormat;
 class QPainter;
 
-namespace ondavox {
-
 class FrequencyAxis;
 
 // Spectrum curve with peak envelope and a scrolling waterfall of one derived
@@ -94,5 +92,3 @@ private:
     int resampledCount = 0;
     QImage waterfallColumns; // the plot's rows, newest on top, reused between paints
 };
-
-} // namespace ondavox

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace ondavox {
-
 namespace {
 
 int channel(double value) {
@@ -50,5 +48,3 @@ QRgb SpectrumPalette::colourAt(int scale, double t) {
 QRgb SpectrumPalette::colourForDb(int scale, double db, double floorDb, double ceilingDb) {
     return colourAt(scale, (db - floorDb) / (ceilingDb - floorDb));
 }
-
-} // namespace ondavox

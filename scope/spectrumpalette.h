@@ -2,8 +2,6 @@
 
 #include <QRgb>
 
-namespace ondavox {
-
 // Colour scales of the waterfall, from the dB floor (t = 0) to the ceiling (t = 1).
 class SpectrumPalette {
 public:
@@ -15,5 +13,3 @@ public:
     // Colour of a level in dB between floor and ceiling (floor < ceiling).
     static QRgb colourForDb(int scale, double db, double floorDb, double ceilingDb);
 };
-
-} // namespace ondavox

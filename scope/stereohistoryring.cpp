@@ -3,8 +3,6 @@
 #include <cmath>
 #include <limits>
 
-namespace ondavox {
-
 namespace {
 float finiteOrZero(float v) {
     return std::isfinite(v) ? v : 0.0f;
@@ -49,5 +47,3 @@ bool StereoHistoryRing::append(const QVector<float>& interleavedStereo, int fram
         wrapped = true;
     return true;
 }
-
-} // namespace ondavox

@@ -2,8 +2,6 @@
 
 #include <QVector>
 
-namespace ondavox {
-
 // The last seconds of a stereo stream in two rings, left and right, sized
 // for the vectorscope: enough for the points shown and a few seconds of audio.
 class StereoHistoryRing {
@@ -34,5 +32,3 @@ private:
     int writePos = 0;
     bool wrapped = false;
 };
-
-} // namespace ondavox

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace ondavox {
-
 void StereoLevelBallistics::addBlock(const QVector<float>& interleavedStereo, int frames) {
     const int count = std::min(frames, interleavedStereo.size() / 2);
     if (count <= 0)
@@ -57,5 +55,3 @@ void StereoLevelBallistics::reset() {
     channels[1] = Channel();
     frameCount = 0;
 }
-
-} // namespace ondavox

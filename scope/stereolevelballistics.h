@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <QVector>
 
-namespace ondavox {
-
 // RMS and sample-peak levels of the left and right channel with meter
 // ballistics: blocks only accumulate sums; each tick turns them into dBFS
 // levels that rise at once and fall at fixed rates, plus a peak-hold marker.
@@ -47,5 +45,3 @@ private:
     Channel channels[2];
     std::int64_t frameCount = 0;
 };
-
-} // namespace ondavox

@@ -7,8 +7,6 @@
 #include <QFontDatabase>
 #include <QPainter>
 
-namespace ondavox {
-
 namespace {
 const QColor background(15, 22, 29);
 const QColor scaleColour(160, 181, 193);
@@ -124,5 +122,3 @@ void StereoLevelMeter::paintChannel(QPainter& painter, int channel, int barEnd) 
     painter.setPen(textColour);
     painter.drawText(QRect(barEnd + 4, top, 106, 19), Qt::AlignCenter, readoutText(channel));
 }
-
-} // namespace ondavox

@@ -5,8 +5,6 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
-namespace ondavox {
-
 // Horizontal left/right meter of RMS level, sample peak and peak hold on a
 // 60 dB scale. It has no timer: the owner feeds every block and ticks it.
 class StereoLevelMeter : public QWidget {
@@ -43,5 +41,3 @@ private:
     StereoLevelBallistics ballistics;
     QElapsedTimer tickClock;
 };
-
-} // namespace ondavox

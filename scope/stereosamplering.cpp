@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-namespace ondavox {
-
 void StereoSampleRing::resize(int capacity) {
     capacity = std::max(0, capacity);
     ringLeft.fill(0.0f, capacity);
@@ -42,5 +40,3 @@ int StereoSampleRing::startOfNewest(int count) const {
         return 0;
     return ((writePos - count) % cap + cap) % cap;
 }
-
-} // namespace ondavox

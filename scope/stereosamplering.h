@@ -2,8 +2,6 @@
 
 #include <QVector>
 
-namespace ondavox {
-
 // Two equally long circular buffers holding the most recent left and right
 // samples of a stereo stream. Writing never allocates; resizing clears.
 class StereoSampleRing {
@@ -33,5 +31,3 @@ private:
     int writePos = 0;
     bool wrapped = false;
 };
-
-} // namespace ondavox

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace ondavox {
-
 namespace {
 
 // x * a / 255 for all four bytes of x at once, rounded.
@@ -237,5 +235,3 @@ void StrokeRasterizer::fade(QImage& image, const QRect& rect, int alpha) {
             row[x] = byteMul(row[x], a);
     }
 }
-
-} // namespace ondavox

@@ -6,8 +6,6 @@
 #include <QVector>
 #include <vector>
 
-namespace ondavox {
-
 // Antialiased wide polylines with round caps and joins, drawn straight into a
 // premultiplied ARGB32 image. The vectorscope strokes thousands of long,
 // crossing segments per refresh; Qt's general stroker turns such a trace into
@@ -74,5 +72,3 @@ private:
     Blend mode = Blend::SourceOver;
     int left = 0, right = -1, top = 0, bottom = -1;
 };
-
-} // namespace ondavox

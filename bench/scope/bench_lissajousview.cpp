@@ -14,8 +14,6 @@
 #include <QElapsedTimer>
 #include <QImage>
 
-using namespace ondavox;
-
 namespace {
 
 constexpr int rate = 48000;

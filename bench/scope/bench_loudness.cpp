@@ -13,8 +13,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
-using namespace ondavox;
-
 namespace {
 
 constexpr int rate = 48000;
@@ -37,7 +35,7 @@ double bestOf(int runs, const std::function<void()>& work) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 120.0;
-    const QVector<float> signal = test::pinkNoise(rate, seconds, 0.5, true);
+    const QVector<float> signal = ondavox::test::pinkNoise(rate, seconds, 0.5, true);
     const int frames = signal.size() / 2;
     volatile float sink = 0;
 
@@ -51,7 +49,7 @@ int main(int argc, char** argv) {
     // The whole view path: meter, histograms and statistics, no painting.
     QVector<QVector<float>> blocks;
     for (int at = 0; at + captureFrames <= frames; at += captureFrames)
-        blocks.append(test::framesOf(signal, at, captureFrames));
+        blocks.append(ondavox::test::framesOf(signal, at, captureFrames));
     const double viewTime = bestOf(5, [&] {
         LoudnessHistogramView view;
         for (const QVector<float>& block : blocks)

@@ -21,8 +21,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 
-using namespace ondavox;
-using namespace ondavox::bench;
+using namespace bench;
 
 namespace {
 

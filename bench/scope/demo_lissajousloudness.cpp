@@ -12,8 +12,6 @@
 #include <QDir>
 #include <QTimer>
 
-using namespace ondavox;
-
 namespace {
 
 constexpr int rate = 48000;

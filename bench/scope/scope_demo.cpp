@@ -18,8 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-using namespace ondavox;
-using namespace ondavox::bench;
+using namespace bench;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QRandomGenerator>
 #include <QVector>
 
-namespace ondavox::bench {
+namespace bench {
 
 // Interleaved stereo blocks of a signal continuing across calls.
 class TestSignal {
@@ -55,4 +55,4 @@ private:
     double phase = 0;
 };
 
-} // namespace ondavox::bench
+} // namespace bench

@@ -7,8 +7,6 @@
 
 #include <QApplication>
 
-using namespace ondavox;
-
 class TestLissajousTrace : public QObject {
     Q_OBJECT
 

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 
-using namespace ondavox;
 using namespace ondavox::test;
 
 namespace {

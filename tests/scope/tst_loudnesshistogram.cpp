@@ -5,8 +5,6 @@
 
 #include <QApplication>
 
-using namespace ondavox;
-
 class TestLoudnessHistogram : public QObject {
     Q_OBJECT
 

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QSignalSpy>
 
-using namespace ondavox;
 using namespace ondavox::test;
 
 namespace {

@@ -13,7 +13,6 @@
 #include <QAudioFormat>
 #include <QImage>
 
-using namespace ondavox;
 using Math = OscilloscopeTraceMath;
 
 namespace {

@@ -9,7 +9,6 @@
 #include <ebur128.h>
 #include <QApplication>
 
-using namespace ondavox;
 using namespace ondavox::test;
 
 Q_DECLARE_METATYPE(QVector<float>)

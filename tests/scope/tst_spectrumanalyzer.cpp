@@ -14,8 +14,6 @@
 #include <QMouseEvent>
 #include <QRandomGenerator>
 
-using namespace ondavox;
-
 namespace {
 
 // Interleaved stereo of a mono signal given per frame.

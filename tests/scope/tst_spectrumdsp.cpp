@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QRandomGenerator>
 
-using namespace ondavox;
 using Complex = std::complex<double>;
 
 class TestSpectrumDsp : public QObject {

@@ -6,8 +6,6 @@
 #include <limits>
 #include <QApplication>
 
-using namespace ondavox;
-
 namespace {
 
 QVector<float> numberedFrames(int frames, int first = 0) {

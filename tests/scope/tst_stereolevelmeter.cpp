@@ -9,8 +9,6 @@
 #include <QApplication>
 #include <QImage>
 
-using namespace ondavox;
-
 namespace {
 
 QVector<float> stereoOf(int frames, double (*left)(int), double (*right)(int)) {
