@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/audiocapture.h"
 #include "frg/featurerecurrencegraphview.h"
 #include "scope/lissajousview.h"
 #include "scope/loudnesshistogramview.h"
