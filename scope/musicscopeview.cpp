@@ -187,6 +187,9 @@ MusicScopeView::MusicScopeView(QWidget* parent) : QWidget(parent) {
     QSettings settings;
     loadIndex(settings, "visualization/audioMode", 0, modeCombo);
     reconnectButton->setEnabled(false);
+    // Loading the graph controls and selecting the stored view restart the
+    // collection; nothing has been collected yet, so say what starts it.
+    snapshotStatus->setText(tr("Play music to collect audio"));
 }
 
 MusicScopeView::~MusicScopeView() {

@@ -50,6 +50,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    friend class MusicScopeViewTestAccess;
+
     QWidget* buildScopePage();
     QWidget* buildSpectrumPage();
     QWidget* buildLissajousPage();
