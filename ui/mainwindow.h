@@ -103,7 +103,7 @@ private:
     bool filterItem(QTreeWidgetItem* item, const QString& text, bool ancestorMatched);
     QStringList selectedTrackPaths() const;
     void showTrackInfo(const QFileInfo& track);
-    // Hands the previewed track to the album view once that view exists.
+    // Double-click: queue the track unless it is queued, then play it.
     void playLibraryItem(QTreeWidgetItem* item);
     void addSelectionToQueue();
     void playSelection();
