@@ -17,11 +17,11 @@ constexpr double traceWidth = 1.6;
 
 const char* sourceLetter(int source) {
     switch (source) {
-    case LissajousTrace::Left:
+    case ChannelSelection::Left:
         return "L";
-    case LissajousTrace::Right:
+    case ChannelSelection::Right:
         return "R";
-    case LissajousTrace::Mid:
+    case ChannelSelection::Mid:
         return "M";
     default:
         return "S";
@@ -47,7 +47,7 @@ int LissajousView::sampleRate() const {
 }
 
 void LissajousView::rebuildRing() {
-    ring.rebuild(sampleRate(), settings.points);
+    ring.resize(LissajousTrace::ringCapacity(sampleRate(), settings.points));
     newData = false;
     currentTrace.clear();
     dropImages();
@@ -82,7 +82,7 @@ void LissajousView::setFormat(const QAudioFormat& newFormat) {
 }
 
 void LissajousView::reset() {
-    ring.clear();
+    ring.clearIndexes();
     newData = false;
     currentTrace.clear();
     dropImages();
@@ -158,10 +158,11 @@ void LissajousView::setYSource(int source) {
 }
 
 void LissajousView::feedAudio(const QVector<float>& interleavedStereo, int frames) {
-    if (!active)
+    if (!active || frames <= 0 || ring.capacity() == 0 || interleavedStereo.size() / 2 < frames)
         return;
-    if (ring.append(interleavedStereo, frames))
-        newData = true;
+    // A block longer than the rings leaves only its newest frames in them.
+    ring.write(interleavedStereo, frames);
+    newData = true;
 }
 
 int LissajousView::fadeAlpha(double persistence, double exponent) {

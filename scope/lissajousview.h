@@ -1,7 +1,7 @@
 #pragma once
 
 #include "scope/lissajoustrace.h"
-#include "scope/stereohistoryring.h"
+#include "scope/stereosamplering.h"
 #include "scope/strokerasterizer.h"
 
 #include <QAudioFormat>
@@ -85,7 +85,7 @@ private:
     void paintInfo(QPainter& p);
 
     QAudioFormat format;
-    StereoHistoryRing ring;
+    StereoSampleRing ring;
     QVector<QPointF> currentTrace;
     QVector<QPointF> mapped;
     int framesPerSecond = 30;
