@@ -50,8 +50,9 @@ QRect StrokeRasterizer::strokeLayers(QImage& image, const QPointF* points, int c
     if (!prepare(image, layers, layerCount, colour, blend))
         return QRect();
     pixels = reinterpret_cast<QRgb*>(image.bits());
+    // Every segment but the last leaves its end cap to its successor.
     for (int i = 1; i < count; ++i)
-        addSegment(points[i - 1], points[i]);
+        addSegment(points[i - 1], points[i], i == count - 1);
     compose();
     pixels = nullptr;
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
@@ -121,7 +122,7 @@ void StrokeRasterizer::buildProfile(const double* reaches, const double* alphas,
     profile[profileSize] = 0; // a squared distance rounding up to the reach
 }
 
-void StrokeRasterizer::addSegment(const QPointF& a, const QPointF& b) {
+void StrokeRasterizer::addSegment(const QPointF& a, const QPointF& b, bool endCap) {
     float ax = float(a.x()), ay = float(a.y()), bx = float(b.x()), by = float(b.y());
     if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by))
         return;
@@ -131,7 +132,10 @@ void StrokeRasterizer::addSegment(const QPointF& a, const QPointF& b) {
         std::swap(ax, ay);
         std::swap(bx, by);
     }
-    if (ay > by) {
+    // Which end of the walk, low or high along the major axis, is the
+    // segment's end b.
+    const bool endIsLow = ay > by;
+    if (endIsLow) {
         std::swap(ax, bx);
         std::swap(ay, by);
     }
@@ -146,9 +150,26 @@ void StrokeRasterizer::addSegment(const QPointF& a, const QPointF& b) {
     const float slope = dy > 1e-6f ? dx / dy : 0.0f;
     // Across a step the band is reach / cos wide; the caps lie within it.
     const float halfSpan = reach * std::sqrt(1.0f + slope * slope);
-    const int m0 = std::max(0, ceilToInt(std::max(-1.0f, ay - reach - 0.5f)));
+    // Without its end cap the segment covers only the pixels whose nearest
+    // point lies on it before b (projection t <= 1): those beyond b are at
+    // least as close to the next segment, which starts at b, so the
+    // max-coverage of the whole line is unchanged while consecutive short
+    // pieces of a curve no longer walk the same caps twice. Their rows end
+    // where the perpendicular through b leaves the band.
+    const float trimmedReach = l2 > 1e-12f ? reach * std::abs(dx) / std::sqrt(l2) + 0.01f : reach;
+    const bool trimLow = !endCap && endIsLow;
+    const bool trimHigh = !endCap && !endIsLow;
+    const float lowReach = trimLow ? trimmedReach : reach;
+    const float highReach = trimHigh ? trimmedReach : reach;
+    // Along a row, t <= 1 (or t >= 0 for a trimmed low end, where the walk
+    // starts at b) bounds the minor coordinate on one side.
+    const float limitDot = trimLow ? 0.0f : l2;
+    const bool clipRows = (trimLow || trimHigh) && std::abs(dx) > 1e-6f;
+    const bool keepBelow = trimHigh == (dx > 0.0f); // keep pk <= bound, else >=
+    const float inverseDx = clipRows ? 1.0f / dx : 0.0f;
+    const int m0 = std::max(0, ceilToInt(std::max(-1.0f, ay - lowReach - 0.5f)));
     const int m1 =
-        std::min(majorSize - 1, floorToInt(std::min(float(majorSize), by + reach - 0.5f)));
+        std::min(majorSize - 1, floorToInt(std::min(float(majorSize), by + highReach - 0.5f)));
     const int stride = steep ? 1 : maskWidth;
     // Locals, so that the compiler need not reload them after every store.
     uchar* cells = mask.data();
@@ -159,9 +180,18 @@ void StrokeRasterizer::addSegment(const QPointF& a, const QPointF& b) {
     for (int m = m0; m <= m1; ++m) {
         const float pm = m + 0.5f - ay;
         const float centre = ax + slope * std::min(std::max(pm, 0.0f), dy);
-        const int first = std::max(0, ceilToInt(std::max(-1.0f, centre - halfSpan - 0.5f)));
-        const int last = std::min(minorSize - 1,
-                                  floorToInt(std::min(float(minorSize), centre + halfSpan - 0.5f)));
+        float low = centre - halfSpan - 0.5f;
+        float high = centre + halfSpan - 0.5f;
+        if (clipRows) {
+            // pk = k + 0.5 - ax at the bound, with a little slack.
+            const float bound = (limitDot - pm * dy) * inverseDx + ax - 0.5f;
+            if (keepBelow)
+                high = std::min(high, bound + 0.01f);
+            else
+                low = std::max(low, bound - 0.01f);
+        }
+        const int first = std::max(0, ceilToInt(std::max(-1.0f, low)));
+        const int last = std::min(minorSize - 1, floorToInt(std::min(float(minorSize), high)));
         if (first > last)
             continue;
         float pk = first + 0.5f - ax;

@@ -48,7 +48,9 @@ private:
     bool prepare(const QImage& image, const Layer* layers, int layerCount, const QColor& colour,
                  Blend blend);
     void buildProfile(const double* reaches, const double* alphas, int layerCount);
-    void addSegment(const QPointF& a, const QPointF& b);
+    // Adds the segment's coverage to the mask; without endCap the pixels
+    // beyond b are left to the segment that continues from b.
+    void addSegment(const QPointF& a, const QPointF& b, bool endCap);
     void compose();
 
     // Coverage (0..255, relative to the full-coverage source) by squared
