@@ -14,6 +14,13 @@ namespace {
 constexpr double flatness = 0.15;
 constexpr double maxPieceLength = 10.0;
 
+// A plain square root: QLineF::length goes through hypot, which is several
+// times slower and buys nothing at pixel scale.
+inline double distance(const QPointF& a, const QPointF& b) {
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    return std::sqrt(dx * dx + dy * dy);
+}
+
 } // namespace
 
 int LissajousTrace::ringCapacity(int sampleRate, int points) {
@@ -109,8 +116,7 @@ void LissajousTrace::strokeLine(const QPointF* p, int count, bool smooth, QVecto
         const QPointF d2 = c1 - 2 * c2 + b;
         const double bend =
             std::sqrt(qMax(QPointF::dotProduct(d1, d1), QPointF::dotProduct(d2, d2)));
-        const double hull =
-            QLineF(a, c1).length() + QLineF(c1, c2).length() + QLineF(c2, b).length();
+        const double hull = distance(a, c1) + distance(c1, c2) + distance(c2, b);
         const double wanted = qMax(std::sqrt(0.75 * bend / flatness), hull / maxPieceLength);
         const int pieces = qBound(1, int(std::ceil(wanted)), 16);
         for (int k = 1; k < pieces; ++k) {

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define ONDAVOX_STROKE_SSE2 1
+#endif
 
 namespace {
 
@@ -261,7 +265,24 @@ void StrokeRasterizer::fade(QImage& image, const QRect& rect, int alpha) {
             std::fill(row, row + area.width(), 0u);
             continue;
         }
-        for (int x = 0; x < area.width(); ++x)
+        int x = 0;
+#ifdef ONDAVOX_STROKE_SSE2
+        // Four pixels at a time with the same rounding as byteMul: every
+        // byte times a in 16 bits, (t + (t >> 8) + 128) >> 8.
+        const __m128i factor = _mm_set1_epi16(short(a));
+        const __m128i half = _mm_set1_epi16(0x80);
+        const __m128i zero = _mm_setzero_si128();
+        for (; x + 4 <= area.width(); x += 4) {
+            __m128i* at = reinterpret_cast<__m128i*>(row + x);
+            const __m128i v = _mm_loadu_si128(at);
+            __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), factor);
+            __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), factor);
+            lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), half), 8);
+            hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), half), 8);
+            _mm_storeu_si128(at, _mm_packus_epi16(lo, hi));
+        }
+#endif
+        for (; x < area.width(); ++x)
             row[x] = byteMul(row[x], a);
     }
 }
