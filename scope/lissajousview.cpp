@@ -32,6 +32,8 @@ const char* sourceLetter(int source) {
 
 LissajousView::LissajousView(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(false);
+    // paintEvent covers every pixel: Qt need not clear the area first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(320, 240);
     format.setSampleRate(48000);
     format.setChannelCount(2);

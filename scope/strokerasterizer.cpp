@@ -181,6 +181,13 @@ void StrokeRasterizer::addSegment(const QPointF& a, const QPointF& b, bool endCa
     const float scale = profileScale;
     const float limit = reachSquared;
     int listed = touchedCount;
+    // Room for every pixel the walk can list, reserved once per segment.
+    const size_t most = size_t(std::max(0, m1 - m0 + 1)) * size_t(2 * halfSpan + 3.0f);
+    if (touched.size() < size_t(listed) + most)
+        touched.resize(2 * touched.size() + most);
+    int* list = touched.data();
+    // Extent of the walked pixels, folded into the bounds after the walk.
+    int minorLow = minorSize, minorHigh = -1, majorLow = majorSize, majorHigh = -1;
     for (int m = m0; m <= m1; ++m) {
         const float pm = m + 0.5f - ay;
         const float centre = ax + slope * std::min(std::max(pm, 0.0f), dy);
@@ -201,9 +208,6 @@ void StrokeRasterizer::addSegment(const QPointF& a, const QPointF& b, bool endCa
         float pk = first + 0.5f - ax;
         const float pmdy = pm * dy;
         int index = steep ? m * maskWidth + first : first * maskWidth + m;
-        if (touched.size() < size_t(listed + last - first + 1))
-            touched.resize(2 * touched.size() + size_t(last - first + 1));
-        int* list = touched.data();
         // Branch-free: which pixels are within reach and which are new to
         // the line is unpredictable, and mispredictions would cost more than
         // the arithmetic. Out of reach reads the table's final zero.
@@ -218,19 +222,25 @@ void StrokeRasterizer::addSegment(const QPointF& a, const QPointF& b, bool endCa
             list[listed] = index;
             listed += int(cell == 0 && value != 0);
         }
-        if (steep) {
-            left = std::min(left, first);
-            right = std::max(right, last);
-            top = std::min(top, m);
-            bottom = std::max(bottom, m);
-        } else {
-            left = std::min(left, m);
-            right = std::max(right, m);
-            top = std::min(top, first);
-            bottom = std::max(bottom, last);
-        }
+        minorLow = std::min(minorLow, first);
+        minorHigh = std::max(minorHigh, last);
+        majorLow = std::min(majorLow, m);
+        majorHigh = m;
     }
     touchedCount = listed;
+    if (majorHigh < 0)
+        return;
+    if (steep) {
+        left = std::min(left, minorLow);
+        right = std::max(right, minorHigh);
+        top = std::min(top, majorLow);
+        bottom = std::max(bottom, majorHigh);
+    } else {
+        left = std::min(left, majorLow);
+        right = std::max(right, majorHigh);
+        top = std::min(top, minorLow);
+        bottom = std::max(bottom, minorHigh);
+    }
 }
 
 void StrokeRasterizer::compose() {
