@@ -186,6 +186,17 @@ void StrokeRasterizer::addSegment(const QPointF& a, const QPointF& b, bool endCa
     if (touched.size() < size_t(listed) + most)
         touched.resize(2 * touched.size() + most);
     int* list = touched.data();
+#ifdef ONDAVOX_STROKE_SSE2
+    const __m128 dxv = _mm_set1_ps(dx);
+    const __m128 dyv = _mm_set1_ps(dy);
+    const __m128 inversev = _mm_set1_ps(inverse);
+    const __m128 zerov = _mm_setzero_ps();
+    const __m128 onev = _mm_set1_ps(1.0f);
+    const __m128 limitv = _mm_set1_ps(limit);
+    const __m128 scalev = _mm_set1_ps(scale);
+    const __m128 endv = _mm_set1_ps(float(profileSize));
+    const __m128 laneOffsets = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+#endif
     // Extent of the walked pixels, folded into the bounds after the walk.
     int minorLow = minorSize, minorHigh = -1, majorLow = majorSize, majorHigh = -1;
     for (int m = m0; m <= m1; ++m) {
@@ -211,7 +222,36 @@ void StrokeRasterizer::addSegment(const QPointF& a, const QPointF& b, bool endCa
         // Branch-free: which pixels are within reach and which are new to
         // the line is unpredictable, and mispredictions would cost more than
         // the arithmetic. Out of reach reads the table's final zero.
-        for (int k = first; k <= last; ++k, pk += 1.0f, index += stride) {
+        int k = first;
+#ifdef ONDAVOX_STROKE_SSE2
+        // Table positions of four pixels at once, in the same single-precision
+        // steps as the plain loop below (and so the same pixels); pk + j is
+        // exact, pk being a small value with the fraction of ax.
+        const __m128 pmv = _mm_set1_ps(pm);
+        const __m128 pmdyv = _mm_set1_ps(pmdy);
+        for (; k <= last; k += 4, pk += 4.0f) {
+            const __m128 pkv = _mm_add_ps(_mm_set1_ps(pk), laneOffsets);
+            const __m128 t = _mm_min_ps(
+                _mm_max_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(pkv, dxv), pmdyv), inversev), zerov),
+                onev);
+            const __m128 ek = _mm_sub_ps(pkv, _mm_mul_ps(t, dxv));
+            const __m128 em = _mm_sub_ps(pmv, _mm_mul_ps(t, dyv));
+            const __m128 d2 =
+                _mm_min_ps(_mm_add_ps(_mm_mul_ps(ek, ek), _mm_mul_ps(em, em)), limitv);
+            alignas(16) int positions[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(positions),
+                            _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(d2, scalev), endv)));
+            const int lanes = std::min(4, last - k + 1);
+            for (int j = 0; j < lanes; ++j, index += stride) {
+                const uint value = table[positions[j]];
+                const uint cell = cells[index];
+                cells[index] = uchar(std::max(value, cell));
+                list[listed] = index;
+                listed += int(cell == 0 && value != 0);
+            }
+        }
+#endif
+        for (; k <= last; ++k, pk += 1.0f, index += stride) {
             const float t = std::min(std::max((pk * dx + pmdy) * inverse, 0.0f), 1.0f);
             const float ek = pk - t * dx;
             const float em = pm - t * dy;
