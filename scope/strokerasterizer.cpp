@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define ONDAVOX_STROKE_SSE2 1
@@ -284,23 +285,56 @@ void StrokeRasterizer::addSegment(const QPointF& a, const QPointF& b, bool endCa
 }
 
 void StrokeRasterizer::compose() {
+    const QRgb full = source;
+    if (mode == Blend::Plus)
+        compose([full](QRgb pixel, uint c) {
+            return addSaturated(pixel, c == 255 ? full : byteMul(full, c));
+        });
+    else
+        compose([full](QRgb pixel, uint c) {
+            const QRgb s = c == 255 ? full : byteMul(full, c);
+            return s + byteMul(pixel, 255 - qAlpha(s));
+        });
+}
+
+template <typename BlendPixel> void StrokeRasterizer::compose(BlendPixel blendPixel) {
     uchar* cells = mask.data();
-    const int* list = touched.data();
-    if (mode == Blend::Plus) {
-        for (int i = 0; i < touchedCount; ++i) {
-            const int index = list[i];
-            const uint c = cells[index];
-            cells[index] = 0;
-            pixels[index] = addSaturated(pixels[index], c == 255 ? source : byteMul(source, c));
+    // The mask is non-zero exactly at the listed pixels, and each is blended
+    // once, so the order changes nothing in the picture. A line that fills a
+    // good part of its bounds (one long trace, the halo) is swept row by row:
+    // memory in order, eight empty cells skipped at a time. A line that
+    // crosses wide bounds sparsely (a chunk of a coloured trace) follows its
+    // list.
+    const qint64 area = qint64(right - left + 1) * (bottom - top + 1);
+    if (right >= left && area <= 16 * qint64(touchedCount)) {
+        for (int y = top; y <= bottom; ++y) {
+            const int row = y * maskWidth;
+            int x = left;
+            while (x <= right) {
+                if (x + 8 <= right + 1) {
+                    quint64 eight;
+                    std::memcpy(&eight, cells + row + x, sizeof eight);
+                    if (eight == 0) {
+                        x += 8;
+                        continue;
+                    }
+                }
+                const int index = row + x++;
+                const uint c = cells[index];
+                if (c == 0)
+                    continue;
+                cells[index] = 0;
+                pixels[index] = blendPixel(pixels[index], c);
+            }
         }
         return;
     }
+    const int* list = touched.data();
     for (int i = 0; i < touchedCount; ++i) {
         const int index = list[i];
         const uint c = cells[index];
         cells[index] = 0;
-        const QRgb s = c == 255 ? source : byteMul(source, c);
-        pixels[index] = s + byteMul(pixels[index], 255 - qAlpha(s));
+        pixels[index] = blendPixel(pixels[index], c);
     }
 }
 

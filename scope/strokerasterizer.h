@@ -52,6 +52,7 @@ private:
     // beyond b are left to the segment that continues from b.
     void addSegment(const QPointF& a, const QPointF& b, bool endCap);
     void compose();
+    template <typename BlendPixel> void compose(BlendPixel blendPixel);
 
     // Coverage (0..255, relative to the full-coverage source) by squared
     // distance to the line, profileSize entries over [0, reach^2).
