@@ -16,8 +16,8 @@
 // into an 8-bit mask that keeps the highest value any segment of the line
 // gave a pixel, so joints and self-crossings count once, as they do in a
 // single stroked path; the pixels the line reached are listed as they are
-// first hit and blended into the image once, in that order, which keeps the
-// memory access along the trace.
+// first hit and blended into the image once, row by row where the line fills
+// much of its bounds, else in the order of the list.
 class StrokeRasterizer {
 public:
     enum class Blend { SourceOver, Plus };
