@@ -259,8 +259,8 @@ void LissajousView::updateGlow() {
     for (int k = 3; k >= 1; --k)
         layers[3 - k] = {qMax(0.8, (2.6 * k * glowIntensity + 1.4) * s),
                          qBound(0.0, 0.24 * glowIntensity / k, 1.0)};
-    glowContent |= rasterizer.strokeLayers(glowImage, line.constData(), line.size(), layers, 3,
-                                           colour, StrokeRasterizer::Blend::Plus);
+    glowContent |= glowRasterizer.strokeLayers(glowImage, line.constData(), line.size(), layers, 3,
+                                               colour, StrokeRasterizer::Blend::Plus);
 }
 
 QRect LissajousView::strokeLine(QImage& image, const QPointF* points, int count, double width,

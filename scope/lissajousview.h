@@ -101,6 +101,9 @@ private:
     QImage directImage;
     QRect directContent;
     StrokeRasterizer rasterizer;
+    // The halo has its own: its mask has the halo's size, and sharing one
+    // would clear a full-size mask twice per refresh.
+    StrokeRasterizer glowRasterizer;
     QVector<QPointF> line;
     bool active = false;
     bool newData = false;
