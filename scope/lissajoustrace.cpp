@@ -1,9 +1,10 @@
 #include "scope/lissajoustrace.h"
 
-#include "scope/stereohistoryring.h"
+#include "scope/stereosamplering.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <QLineF>
 
 namespace {
@@ -13,19 +14,19 @@ namespace {
 constexpr double flatness = 0.15;
 constexpr double maxPieceLength = 10.0;
 
+// A plain square root: QLineF::length goes through hypot, which is several
+// times slower and buys nothing at pixel scale.
+inline double distance(const QPointF& a, const QPointF& b) {
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    return std::sqrt(dx * dx + dy * dy);
+}
+
 } // namespace
 
-float LissajousTrace::sourceValue(int source, float left, float right) {
-    switch (source) {
-    case Right:
-        return right;
-    case Mid:
-        return (left + right) * 0.5f;
-    case Side:
-        return (left - right) * 0.5f;
-    default:
-        return left;
-    }
+int LissajousTrace::ringCapacity(int sampleRate, int points) {
+    const qint64 fs = sampleRate > 0 ? sampleRate : 48000;
+    const qint64 wanted = qMin(10 * fs, qMax(4 * qint64(points), 2 * fs));
+    return int(qMin<qint64>(qMax<qint64>(4096, wanted), std::numeric_limits<int>::max() / 2));
 }
 
 int LissajousTrace::pointBudget(const QSize& s) {
@@ -37,7 +38,7 @@ int LissajousTrace::sampleStep(int n, int budget) {
     return n <= budget ? 1 : qMax(1, n / budget);
 }
 
-void LissajousTrace::build(const StereoHistoryRing& ring, const Settings& settings,
+void LissajousTrace::build(const StereoSampleRing& ring, const Settings& settings,
                            const QSize& widgetSize, QVector<QPointF>& trace) {
     trace.clear();
     const int available = ring.available();
@@ -45,15 +46,15 @@ void LissajousTrace::build(const StereoHistoryRing& ring, const Settings& settin
         return;
     const int capacity = ring.capacity();
     const int n = qMin(settings.points, available);
-    const int start = (ring.writePosition() - n + capacity) % capacity;
+    const int start = ring.startOfNewest(n);
     const int step = sampleStep(n, pointBudget(widgetSize));
     trace.reserve(n / step + 1);
-    const float* l = ring.left();
-    const float* r = ring.right();
     for (int i = 0; i < n; i += step) {
         const int at = (start + i) % capacity;
-        const double x = sourceValue(settings.xSource, l[at], r[at]) * settings.gainX;
-        const double y = sourceValue(settings.ySource, l[at], r[at]) * settings.gainY;
+        const float l = ring.left(at);
+        const float r = ring.right(at);
+        const double x = ChannelSelection::select(settings.xSource, l, r) * settings.gainX;
+        const double y = ChannelSelection::select(settings.ySource, l, r) * settings.gainY;
         trace.append(QPointF(softClip(x), softClip(y)));
     }
 }
@@ -115,8 +116,7 @@ void LissajousTrace::strokeLine(const QPointF* p, int count, bool smooth, QVecto
         const QPointF d2 = c1 - 2 * c2 + b;
         const double bend =
             std::sqrt(qMax(QPointF::dotProduct(d1, d1), QPointF::dotProduct(d2, d2)));
-        const double hull =
-            QLineF(a, c1).length() + QLineF(c1, c2).length() + QLineF(c2, b).length();
+        const double hull = distance(a, c1) + distance(c1, c2) + distance(c2, b);
         const double wanted = qMax(std::sqrt(0.75 * bend / flatness), hull / maxPieceLength);
         const int pieces = qBound(1, int(std::ceil(wanted)), 16);
         for (int k = 1; k < pieces; ++k) {

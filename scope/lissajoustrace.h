@@ -1,21 +1,22 @@
 #pragma once
 
+#include "scope/channelselection.h"
+
 #include <cmath>
 #include <QPointF>
 #include <QRect>
 #include <QSize>
 #include <QVector>
 
-class StereoHistoryRing;
+class StereoSampleRing;
 
 // The vectorscope's geometry: which samples become points, how they are
 // soft-clipped, placed in the plot square, thinned and joined into a path.
 class LissajousTrace {
 public:
-    enum Source { Left = 0, Right = 1, Mid = 2, Side = 3 };
-
-    // The sample's value on an axis fed by source (any other code: left).
-    static float sourceValue(int source, float left, float right);
+    // Frames per channel the rings keep: max(4096, min(10 s, max(4 * points,
+    // 2 s))); a rate of 0 or less means 48000 Hz.
+    static int ringCapacity(int sampleRate, int points);
     // x / (1 + |x|): maps any value into (-1, 1), 1 to 0.5 and 3 to 0.75.
     static double softClip(double x) { return x / (1.0 + std::abs(x)); }
     // Plotted points per refresh, proportional to the widget's perimeter.
@@ -25,13 +26,13 @@ public:
 
     struct Settings {
         int points = 2048;
-        int xSource = Right;
-        int ySource = Left;
+        int xSource = ChannelSelection::Right;
+        int ySource = ChannelSelection::Left;
         double gainX = 1.0;
         double gainY = 1.0;
     };
     // Soft-clipped points of the newest samples; empty with fewer than 2.
-    static void build(const StereoHistoryRing& ring, const Settings& settings,
+    static void build(const StereoSampleRing& ring, const Settings& settings,
                       const QSize& widgetSize, QVector<QPointF>& trace);
 
     // The largest centred square inside area.

@@ -17,11 +17,11 @@ constexpr double traceWidth = 1.6;
 
 const char* sourceLetter(int source) {
     switch (source) {
-    case LissajousTrace::Left:
+    case ChannelSelection::Left:
         return "L";
-    case LissajousTrace::Right:
+    case ChannelSelection::Right:
         return "R";
-    case LissajousTrace::Mid:
+    case ChannelSelection::Mid:
         return "M";
     default:
         return "S";
@@ -32,6 +32,8 @@ const char* sourceLetter(int source) {
 
 LissajousView::LissajousView(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(false);
+    // paintEvent covers every pixel: Qt need not clear the area first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(320, 240);
     format.setSampleRate(48000);
     format.setChannelCount(2);
@@ -47,7 +49,7 @@ int LissajousView::sampleRate() const {
 }
 
 void LissajousView::rebuildRing() {
-    ring.rebuild(sampleRate(), settings.points);
+    ring.resize(LissajousTrace::ringCapacity(sampleRate(), settings.points));
     newData = false;
     currentTrace.clear();
     dropImages();
@@ -82,7 +84,7 @@ void LissajousView::setFormat(const QAudioFormat& newFormat) {
 }
 
 void LissajousView::reset() {
-    ring.clear();
+    ring.clearIndexes();
     newData = false;
     currentTrace.clear();
     dropImages();
@@ -158,10 +160,11 @@ void LissajousView::setYSource(int source) {
 }
 
 void LissajousView::feedAudio(const QVector<float>& interleavedStereo, int frames) {
-    if (!active)
+    if (!active || frames <= 0 || ring.capacity() == 0 || interleavedStereo.size() / 2 < frames)
         return;
-    if (ring.append(interleavedStereo, frames))
-        newData = true;
+    // A block longer than the rings leaves only its newest frames in them.
+    ring.write(interleavedStereo, frames);
+    newData = true;
 }
 
 int LissajousView::fadeAlpha(double persistence, double exponent) {
@@ -256,8 +259,8 @@ void LissajousView::updateGlow() {
     for (int k = 3; k >= 1; --k)
         layers[3 - k] = {qMax(0.8, (2.6 * k * glowIntensity + 1.4) * s),
                          qBound(0.0, 0.24 * glowIntensity / k, 1.0)};
-    glowContent |= rasterizer.strokeLayers(glowImage, line.constData(), line.size(), layers, 3,
-                                           colour, StrokeRasterizer::Blend::Plus);
+    glowContent |= glowRasterizer.strokeLayers(glowImage, line.constData(), line.size(), layers, 3,
+                                               colour, StrokeRasterizer::Blend::Plus);
 }
 
 QRect LissajousView::strokeLine(QImage& image, const QPointF* points, int count, double width,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "scope/lissajoustrace.h"
-#include "scope/stereohistoryring.h"
+#include "scope/stereosamplering.h"
 #include "scope/strokerasterizer.h"
 
 #include <QAudioFormat>
@@ -85,7 +85,7 @@ private:
     void paintInfo(QPainter& p);
 
     QAudioFormat format;
-    StereoHistoryRing ring;
+    StereoSampleRing ring;
     QVector<QPointF> currentTrace;
     QVector<QPointF> mapped;
     int framesPerSecond = 30;
@@ -101,6 +101,9 @@ private:
     QImage directImage;
     QRect directContent;
     StrokeRasterizer rasterizer;
+    // The halo has its own: its mask has the halo's size, and sharing one
+    // would clear a full-size mask twice per refresh.
+    StrokeRasterizer glowRasterizer;
     QVector<QPointF> line;
     bool active = false;
     bool newData = false;

@@ -16,8 +16,8 @@
 // into an 8-bit mask that keeps the highest value any segment of the line
 // gave a pixel, so joints and self-crossings count once, as they do in a
 // single stroked path; the pixels the line reached are listed as they are
-// first hit and blended into the image once, in that order, which keeps the
-// memory access along the trace.
+// first hit and blended into the image once, row by row where the line fills
+// much of its bounds, else in the order of the list.
 class StrokeRasterizer {
 public:
     enum class Blend { SourceOver, Plus };
@@ -48,8 +48,11 @@ private:
     bool prepare(const QImage& image, const Layer* layers, int layerCount, const QColor& colour,
                  Blend blend);
     void buildProfile(const double* reaches, const double* alphas, int layerCount);
-    void addSegment(const QPointF& a, const QPointF& b);
+    // Adds the segment's coverage to the mask; without endCap the pixels
+    // beyond b are left to the segment that continues from b.
+    void addSegment(const QPointF& a, const QPointF& b, bool endCap);
     void compose();
+    template <typename BlendPixel> void compose(BlendPixel blendPixel);
 
     // Coverage (0..255, relative to the full-coverage source) by squared
     // distance to the line, profileSize entries over [0, reach^2).

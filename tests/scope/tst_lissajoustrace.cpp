@@ -1,8 +1,8 @@
-// Point preparation of the vectorscope: sources, budget, soft clip, mapping,
+// Point preparation of the vectorscope: ring capacity, budget, soft clip, mapping,
 // merging, chunks and the spline.
 
 #include "scope/lissajoustrace.h"
-#include "scope/stereohistoryring.h"
+#include "scope/stereosamplering.h"
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>
@@ -11,19 +11,50 @@ class TestLissajousTrace : public QObject {
     Q_OBJECT
 
 private slots:
-    void sources_data() {
-        QTest::addColumn<int>("source");
-        QTest::addColumn<float>("value");
-        QTest::addRow("left") << 0 << 0.5f;
-        QTest::addRow("right") << 1 << -0.25f;
-        QTest::addRow("mid") << 2 << 0.125f;
-        QTest::addRow("side") << 3 << 0.375f;
+    void ringCapacity_data() {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("capacity");
+        QTest::addRow("defaults: 2 s") << 48000 << 2048 << 96000;
+        QTest::addRow("50000 points: 4 x points") << 48000 << 50000 << 200000;
+        QTest::addRow("64 points: 2 s") << 48000 << 64 << 96000;
+        QTest::addRow("unknown rate as 48 kHz") << 0 << 2048 << 96000;
+        QTest::addRow("44.1 kHz") << 44100 << 2048 << 88200;
+        QTest::addRow("at most 10 s") << 8000 << 50000 << 80000;
+        QTest::addRow("at least 4096") << 1000 << 64 << 4096;
     }
 
-    void sources() {
-        QFETCH(int, source);
-        QFETCH(float, value);
-        QCOMPARE(LissajousTrace::sourceValue(source, 0.5f, -0.25f), value);
+    void ringCapacity() {
+        QFETCH(int, rate);
+        QFETCH(int, points);
+        QFETCH(int, capacity);
+        QCOMPARE(LissajousTrace::ringCapacity(rate, points), capacity);
+    }
+
+    void sourcesSelectTheAxes_data() {
+        QTest::addColumn<int>("xSource");
+        QTest::addColumn<int>("ySource");
+        QTest::addColumn<QPointF>("point");
+        // L = 0.5, R = -0.25: M = 0.125, S = 0.375, soft-clipped.
+        QTest::addRow("R, L") << 1 << 0 << QPointF(-0.2, 1.0 / 3);
+        QTest::addRow("M, S") << 2 << 3 << QPointF(0.125 / 1.125, 0.375 / 1.375);
+        QTest::addRow("other codes: L") << 7 << -1 << QPointF(1.0 / 3, 1.0 / 3);
+    }
+
+    void sourcesSelectTheAxes() {
+        QFETCH(int, xSource);
+        QFETCH(int, ySource);
+        QFETCH(QPointF, point);
+        StereoSampleRing ring;
+        ring.resize(4096);
+        ring.write(QVector<float>{0.5f, -0.25f, 0.5f, -0.25f}, 2);
+        LissajousTrace::Settings settings;
+        settings.xSource = xSource;
+        settings.ySource = ySource;
+        QVector<QPointF> trace;
+        LissajousTrace::build(ring, settings, QSize(400, 300), trace);
+        QCOMPARE(trace.size(), 2);
+        QCOMPARE(trace.last(), point);
     }
 
     void softClip_data() {
@@ -66,14 +97,14 @@ private slots:
     }
 
     void buildsFromTheNewestSamples() {
-        StereoHistoryRing ring;
-        ring.rebuild(1000, 64); // 4096 frames
+        StereoSampleRing ring;
+        ring.resize(4096);
         QVector<float> block(2 * 5000);
         for (int i = 0; i < 5000; ++i) {
             block[2 * i] = 0.0001f * i; // left
             block[2 * i + 1] = -1.0f;   // right
         }
-        ring.append(block, 5000);
+        ring.write(block, 5000);
         LissajousTrace::Settings settings;
         settings.points = 100;
         settings.gainX = 3.0;
@@ -87,15 +118,15 @@ private slots:
     }
 
     void buildNeedsTwoSamples() {
-        StereoHistoryRing ring;
-        ring.rebuild(48000, 2048);
+        StereoSampleRing ring;
+        ring.resize(96000);
         QVector<QPointF> trace{QPointF(0.1, 0.1)};
         LissajousTrace::build(ring, {}, QSize(400, 300), trace);
         QVERIFY(trace.isEmpty());
-        ring.append(QVector<float>{0.5f, 0.5f}, 1);
+        ring.write(QVector<float>{0.5f, 0.5f}, 1);
         LissajousTrace::build(ring, {}, QSize(400, 300), trace);
         QVERIFY(trace.isEmpty());
-        ring.append(QVector<float>{0.5f, 0.5f}, 1);
+        ring.write(QVector<float>{0.5f, 0.5f}, 1);
         LissajousTrace::build(ring, {}, QSize(400, 300), trace);
         QCOMPARE(trace.size(), 2);
     }

@@ -238,6 +238,20 @@ private slots:
         QVERIFY(view.trace().isEmpty());
     }
 
+    void emptyAndShortBlocksAreIgnored() {
+        LissajousView view;
+        prepare(view);
+        const QVector<float> block = stereoSine(48000, 0.01, 441.0, 0.9); // 480 frames
+        view.feedAudio(block, 0);
+        view.feedAudio(block, -1);
+        view.feedAudio(block, 481);
+        view.onRefresh();
+        QVERIFY(view.trace().isEmpty());
+        view.feedAudio(block, 480);
+        view.onRefresh();
+        QVERIFY(!view.trace().isEmpty());
+    }
+
     void resetEmptiesTheDisplay() {
         LissajousView view;
         prepare(view);
