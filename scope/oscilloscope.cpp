@@ -263,33 +263,12 @@ void Oscilloscope::paintEvent(QPaintEvent*) {
 }
 
 void Oscilloscope::composeFrame() {
-    // Band by band: put back the graticule where the last traces were, then
-    // draw the layers in order (envelopes, then lines on top).
+    // Envelopes first, lines on top.
     static const QRgb colours[4] = {leftColour.rgb(), rightColour.rgb(), leftColour.rgb(),
                                     rightColour.rgb()};
-    int top = frameImage.height();
-    int bottom = -1;
-    for (const OscilloscopeTraceRuns& layer : layers) {
-        if (layer.isEmpty())
-            continue;
-        top = std::min(top, layer.top());
-        bottom = std::max(bottom, layer.bottom());
-    }
-    const int from = std::max(0, std::min(top, dirtyTop));
-    const int to = std::min(frameImage.height() - 1, std::max(bottom, dirtyBottom));
-    for (OscilloscopeTraceRuns& layer : layers)
-        layer.beginBands();
-    constexpr int bandRows = 32;
-    const int bytes = frameImage.bytesPerLine();
-    for (int bandTop = from; bandTop <= to; bandTop += bandRows) {
-        const int bandBottom = std::min(to, bandTop + bandRows - 1);
-        for (int y = std::max(bandTop, dirtyTop); y <= std::min(bandBottom, dirtyBottom); ++y)
-            std::memcpy(frameImage.scanLine(y), graticuleImage.constScanLine(y), size_t(bytes));
-        for (int i = 0; i < 4; ++i)
-            layers[i].paintRows(frameImage, bandTop, bandBottom, colours[i]);
-    }
-    dirtyTop = top;
-    dirtyBottom = bottom;
+    OscilloscopeTraceRuns* const order[4] = {&layers[0], &layers[1], &layers[2], &layers[3]};
+    OscilloscopeTraceRuns::compose(frameImage, graticuleImage, QPoint(0, 0), order, colours, 4,
+                                   dirtyTop, dirtyBottom);
 }
 
 void Oscilloscope::paintGraticule(QPainter& painter, const QRect& plot) const {

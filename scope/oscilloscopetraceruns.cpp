@@ -1,6 +1,7 @@
 #include "scope/oscilloscopetraceruns.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -74,4 +75,36 @@ void OscilloscopeTraceRuns::paintRows(QImage& image, int top, int bottom, QRgb c
         }
         cursor[c] = r;
     }
+}
+
+void OscilloscopeTraceRuns::compose(QImage& frame, const QImage& background, const QPoint& offset,
+                                    OscilloscopeTraceRuns* const* layers, const QRgb* colours,
+                                    int count, int& dirtyTop, int& dirtyBottom) {
+    int top = frame.height();
+    int bottom = -1;
+    for (int i = 0; i < count; ++i) {
+        if (layers[i]->isEmpty())
+            continue;
+        top = std::min(top, layers[i]->top());
+        bottom = std::max(bottom, layers[i]->bottom());
+    }
+    const int from = std::max(0, std::min(top, dirtyTop));
+    const int to = std::min(frame.height() - 1, std::max(bottom, dirtyBottom));
+    for (int i = 0; i < count; ++i)
+        layers[i]->beginBands();
+    // Bands of rows small enough to stay in cache while every layer writes them.
+    constexpr int bandRows = 32;
+    const size_t bytes = size_t(frame.width()) * sizeof(QRgb);
+    for (int bandTop = from; bandTop <= to; bandTop += bandRows) {
+        const int bandBottom = std::min(to, bandTop + bandRows - 1);
+        for (int y = std::max(bandTop, dirtyTop); y <= std::min(bandBottom, dirtyBottom); ++y)
+            std::memcpy(frame.scanLine(y),
+                        reinterpret_cast<const QRgb*>(background.constScanLine(y + offset.y())) +
+                            offset.x(),
+                        bytes);
+        for (int i = 0; i < count; ++i)
+            layers[i]->paintRows(frame, bandTop, bandBottom, colours[i]);
+    }
+    dirtyTop = top;
+    dirtyBottom = bottom;
 }

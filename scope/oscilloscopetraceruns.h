@@ -32,6 +32,14 @@ public:
     void beginBands();
     void paintRows(QImage& image, int top, int bottom, QRgb colour);
 
+    // Draws layers[0 ... count - 1] over frame in that order, band by band,
+    // after putting back the rows dirtyTop ... dirtyBottom the previous
+    // layers drew on from background (frame's pixel (x, y) is background's
+    // (x, y) + offset). The rows drawn on now are left in dirtyTop ... dirtyBottom.
+    static void compose(QImage& frame, const QImage& background, const QPoint& offset,
+                        OscilloscopeTraceRuns* const* layers, const QRgb* colours, int count,
+                        int& dirtyTop, int& dirtyBottom);
+
 private:
     int left = 0;
     QVector<int> columnStart; // index of each column's first run; one more at the end
