@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <QMutexLocker>
+#include <QPaintEngine>
 #include <QPainter>
 
 namespace {
@@ -242,6 +243,7 @@ void Oscilloscope::paintEvent(QPaintEvent*) {
     const bool envelope = traceMode == Envelope || traceMode == Both;
     const bool line = traceMode == Line || traceMode == Both;
     const QRect area = plot.intersected(frameImage.rect());
+    QPoint origin;
     for (OscilloscopeTraceRuns& layer : layers)
         layer.reset(area.left(), 0);
     if (envelope) {
@@ -258,38 +260,54 @@ void Oscilloscope::paintEvent(QPaintEvent*) {
             OscilloscopeLineRasterizer::stroke(area, polylineRight.constData(),
                                                polylineRight.size(), layers[3]);
     }
+    if (QImage* target = directTarget(painter, origin)) {
+        static const QRgb colours[4] = {leftColour.rgb(), rightColour.rgb(), leftColour.rgb(),
+                                        rightColour.rgb()};
+        OscilloscopeTraceRuns* const order[4] = {&layers[0], &layers[1], &layers[2], &layers[3]};
+        OscilloscopeTraceRuns::composeOnto(*target, origin, graticuleImage, order, colours, 4);
+        return;
+    }
     composeFrame();
     painter.drawImage(0, 0, frameImage);
 }
 
+QImage* Oscilloscope::directTarget(QPainter& painter, QPoint& origin) const {
+    // When the painter draws straight into an image (the window's backing
+    // store, or a render() target) that holds all of this widget unclipped
+    // and unscaled, the frame is composed right there rather than in
+    // frameImage and then copied: at full screen that copy is as much work
+    // as the composing itself.
+    QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
+        return nullptr;
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    QImage* image = static_cast<QImage*>(device);
+    if ((image->format() != QImage::Format_RGB32 &&
+         image->format() != QImage::Format_ARGB32_Premultiplied) ||
+        image->devicePixelRatio() != 1.0 || !image->isDetached())
+        return nullptr;
+    const QTransform transform = painter.deviceTransform();
+    if (transform.type() > QTransform::TxTranslate ||
+        transform.dx() != std::floor(transform.dx()) ||
+        transform.dy() != std::floor(transform.dy()))
+        return nullptr;
+    origin = QPoint(int(transform.dx()), int(transform.dy()));
+    const QRect area = rect().translated(origin);
+    const QRegion clip = engine->systemClip();
+    if (!image->rect().contains(area) || (!clip.isEmpty() && !(QRegion(area) - clip).isEmpty()))
+        return nullptr;
+    return image;
+}
+
 void Oscilloscope::composeFrame() {
-    // Band by band: put back the graticule where the last traces were, then
-    // draw the layers in order (envelopes, then lines on top).
+    // Envelopes first, lines on top.
     static const QRgb colours[4] = {leftColour.rgb(), rightColour.rgb(), leftColour.rgb(),
                                     rightColour.rgb()};
-    int top = frameImage.height();
-    int bottom = -1;
-    for (const OscilloscopeTraceRuns& layer : layers) {
-        if (layer.isEmpty())
-            continue;
-        top = std::min(top, layer.top());
-        bottom = std::max(bottom, layer.bottom());
-    }
-    const int from = std::max(0, std::min(top, dirtyTop));
-    const int to = std::min(frameImage.height() - 1, std::max(bottom, dirtyBottom));
-    for (OscilloscopeTraceRuns& layer : layers)
-        layer.beginBands();
-    constexpr int bandRows = 32;
-    const int bytes = frameImage.bytesPerLine();
-    for (int bandTop = from; bandTop <= to; bandTop += bandRows) {
-        const int bandBottom = std::min(to, bandTop + bandRows - 1);
-        for (int y = std::max(bandTop, dirtyTop); y <= std::min(bandBottom, dirtyBottom); ++y)
-            std::memcpy(frameImage.scanLine(y), graticuleImage.constScanLine(y), size_t(bytes));
-        for (int i = 0; i < 4; ++i)
-            layers[i].paintRows(frameImage, bandTop, bandBottom, colours[i]);
-    }
-    dirtyTop = top;
-    dirtyBottom = bottom;
+    OscilloscopeTraceRuns* const order[4] = {&layers[0], &layers[1], &layers[2], &layers[3]};
+    OscilloscopeTraceRuns::compose(frameImage, graticuleImage, QPoint(0, 0), order, colours, 4,
+                                   dirtyTop, dirtyBottom);
 }
 
 void Oscilloscope::paintGraticule(QPainter& painter, const QRect& plot) const {

@@ -74,6 +74,7 @@ private:
                       OscilloscopeTraceRuns& out) const;
     void rebuildPolylines(const QRect& plot);
     void composeFrame();
+    QImage* directTarget(QPainter& painter, QPoint& origin) const;
 
     StereoSampleRing ring;
     mutable QMutex mutex;

@@ -1,6 +1,7 @@
 #include "scope/oscilloscopetraceruns.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -42,18 +43,19 @@ void OscilloscopeTraceRuns::beginBands() {
     cursor = columnStart;
 }
 
-void OscilloscopeTraceRuns::paintRows(QImage& image, int top, int bottom, QRgb colour) {
-    top = std::max(top, 0);
-    bottom = std::min(bottom, image.height() - 1);
+void OscilloscopeTraceRuns::paintRows(QImage& image, int top, int bottom, QRgb colour,
+                                      const QPoint& origin) {
+    top = std::max(top, -origin.y());
+    bottom = std::min(bottom, image.height() - 1 - origin.y());
     if (top > bottom || runs.isEmpty() || bottom < lowest || top > highest)
         return;
     const int stride = image.bytesPerLine() / int(sizeof(QRgb));
-    QRgb* bits = reinterpret_cast<QRgb*>(image.bits());
+    QRgb* bits = reinterpret_cast<QRgb*>(image.bits()) + origin.y() * stride + origin.x();
     const QRgb solid = colour | 0xff000000u;
-    const int columns =
-        std::min({int(columnStart.size()) - 1, int(cursor.size()) - 1, image.width() - left});
+    const int columns = std::min(
+        {int(columnStart.size()) - 1, int(cursor.size()) - 1, image.width() - left - origin.x()});
     const Run* all = runs.constData();
-    for (int c = std::max(0, -left); c < columns; ++c) {
+    for (int c = std::max(0, -left - origin.x()); c < columns; ++c) {
         QRgb* column = bits + left + c;
         const int end = columnStart[c + 1];
         int r = cursor[c];
@@ -73,5 +75,61 @@ void OscilloscopeTraceRuns::paintRows(QImage& image, int top, int bottom, QRgb c
                 break; // continues in the next band
         }
         cursor[c] = r;
+    }
+}
+
+void OscilloscopeTraceRuns::compose(QImage& frame, const QImage& background, const QPoint& offset,
+                                    OscilloscopeTraceRuns* const* layers, const QRgb* colours,
+                                    int count, int& dirtyTop, int& dirtyBottom) {
+    int top = frame.height();
+    int bottom = -1;
+    for (int i = 0; i < count; ++i) {
+        if (layers[i]->isEmpty())
+            continue;
+        top = std::min(top, layers[i]->top());
+        bottom = std::max(bottom, layers[i]->bottom());
+    }
+    const int from = std::max(0, std::min(top, dirtyTop));
+    const int to = std::min(frame.height() - 1, std::max(bottom, dirtyBottom));
+    for (int i = 0; i < count; ++i)
+        layers[i]->beginBands();
+    // Bands of rows small enough to stay in cache while every layer writes them.
+    constexpr int bandRows = 32;
+    const size_t bytes = size_t(frame.width()) * sizeof(QRgb);
+    for (int bandTop = from; bandTop <= to; bandTop += bandRows) {
+        const int bandBottom = std::min(to, bandTop + bandRows - 1);
+        for (int y = std::max(bandTop, dirtyTop); y <= std::min(bandBottom, dirtyBottom); ++y)
+            std::memcpy(frame.scanLine(y),
+                        reinterpret_cast<const QRgb*>(background.constScanLine(y + offset.y())) +
+                            offset.x(),
+                        bytes);
+        for (int i = 0; i < count; ++i)
+            layers[i]->paintRows(frame, bandTop, bandBottom, colours[i]);
+    }
+    dirtyTop = top;
+    dirtyBottom = bottom;
+}
+
+void OscilloscopeTraceRuns::composeOnto(QImage& target, const QPoint& origin,
+                                        const QImage& background,
+                                        OscilloscopeTraceRuns* const* layers, const QRgb* colours,
+                                        int count) {
+    for (int i = 0; i < count; ++i)
+        layers[i]->beginBands();
+    constexpr int bandRows = 32;
+    const int from = std::max(0, -origin.y());
+    const int to = std::min(background.height(), target.height() - origin.y()) - 1;
+    const int x0 = std::max(0, -origin.x());
+    const int x1 = std::min(background.width(), target.width() - origin.x());
+    if (x1 <= x0)
+        return;
+    const size_t bytes = size_t(x1 - x0) * sizeof(QRgb);
+    for (int bandTop = from; bandTop <= to; bandTop += bandRows) {
+        const int bandBottom = std::min(to, bandTop + bandRows - 1);
+        for (int y = bandTop; y <= bandBottom; ++y)
+            std::memcpy(reinterpret_cast<QRgb*>(target.scanLine(y + origin.y())) + x0 + origin.x(),
+                        reinterpret_cast<const QRgb*>(background.constScanLine(y)) + x0, bytes);
+        for (int i = 0; i < count; ++i)
+            layers[i]->paintRows(target, bandTop, bandBottom, colours[i], origin);
     }
 }

@@ -30,7 +30,22 @@ public:
     // Writes the runs' pixels that fall in rows top ... bottom. Bands are
     // painted top down after beginBands(), each below the previous one.
     void beginBands();
-    void paintRows(QImage& image, int top, int bottom, QRgb colour);
+    // The runs' pixel (x, y) goes to the image's (x, y) + origin.
+    void paintRows(QImage& image, int top, int bottom, QRgb colour,
+                   const QPoint& origin = QPoint(0, 0));
+
+    // Draws layers[0 ... count - 1] over frame in that order, band by band,
+    // after putting back the rows dirtyTop ... dirtyBottom the previous
+    // layers drew on from background (frame's pixel (x, y) is background's
+    // (x, y) + offset). The rows drawn on now are left in dirtyTop ... dirtyBottom.
+    static void compose(QImage& frame, const QImage& background, const QPoint& offset,
+                        OscilloscopeTraceRuns* const* layers, const QRgb* colours, int count,
+                        int& dirtyTop, int& dirtyBottom);
+    // Draws all of background with the layers over it onto target at origin,
+    // band by band: one pass over the pixels instead of a composed frame
+    // and a copy of it.
+    static void composeOnto(QImage& target, const QPoint& origin, const QImage& background,
+                            OscilloscopeTraceRuns* const* layers, const QRgb* colours, int count);
 
 private:
     int left = 0;

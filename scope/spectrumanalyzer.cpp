@@ -182,11 +182,6 @@ FrequencyAxis SpectrumAnalyzer::axisFor(const QRect& plot) const {
     return FrequencyAxis(engine.sampleRate(), logAxis, plot.left(), plot.width());
 }
 
-int SpectrumAnalyzer::levelY(const QRect& plot, double db) const {
-    const double range = engine.dbCeiling() - engine.dbFloor();
-    return plot.top() + int(std::lround((engine.dbCeiling() - db) / range * (plot.height() - 1)));
-}
-
 QString SpectrumAnalyzer::hoverReadout() const {
     const QRect plot = spectrumPlotRect();
     if (!hovering || plot.isNull() || !plot.contains(hoverPos))
@@ -285,6 +280,7 @@ void SpectrumAnalyzer::paintSpectrum(QPainter& painter, const QRect& section) {
     painter.save();
     painter.setClipRect(plot);
     painter.setRenderHint(QPainter::Antialiasing, true);
+    updateCurveColumns(plot);
     if (engine.peakHold()) {
         painter.setPen(QPen(peakColour, 1.0, Qt::DashLine));
         paintCurve(painter, plot, engine.peakDb());
@@ -306,47 +302,77 @@ void SpectrumAnalyzer::paintSpectrum(QPainter& painter, const QRect& section) {
     painter.drawText(box, Qt::AlignCenter, hoverReadout());
 }
 
-void SpectrumAnalyzer::paintCurve(QPainter& painter, const QRect& plot,
-                                  const QVector<double>& levels) const {
+void SpectrumAnalyzer::updateCurveColumns(const QRect& plot) {
     const int n = engine.fftSize();
+    const QString key = QStringLiteral("%1 %2 %3 %4 %5")
+                            .arg(plot.left())
+                            .arg(plot.width())
+                            .arg(n)
+                            .arg(engine.sampleRate())
+                            .arg(logAxis);
+    if (key == binColumnKey)
+        return;
+    binColumnKey = key;
     const FrequencyAxis axis = axisFor(plot);
     const double binWidth = double(engine.sampleRate()) / n;
+    binColumn.resize(n / 2 + 1);
+    for (int k = 0; k <= n / 2; ++k)
+        binColumn[k] = (logAxis && k * binWidth < 20.0) ? -1 : int(axis.curveX(k, n));
+}
+
+void SpectrumAnalyzer::paintCurve(QPainter& painter, const QRect& plot,
+                                  const QVector<double>& levels) {
     // Many bins share a pixel column at the top of the log axis and on wide
     // transforms. Of each run in one column only the first, lowest, highest
     // and last points change what is drawn; the rest would only make the
     // stroke slower.
-    QVector<QPointF> points;
-    points.reserve(4 * plot.width() + 8);
-    int runStart = -1;
-    const auto flushRun = [&](int runEnd) {
-        if (runStart < 0)
-            return;
-        const int lowest =
-            int(std::max_element(points.begin() + runStart, points.begin() + runEnd,
-                                 [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); }) -
-                points.begin());
-        const int highest =
-            int(std::min_element(points.begin() + runStart, points.begin() + runEnd,
-                                 [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); }) -
-                points.begin());
-        QPointF kept[4] = {points[runStart], points[std::min(lowest, highest)],
-                           points[std::max(lowest, highest)], points[runEnd - 1]};
-        points.resize(runStart);
-        for (const QPointF& p : kept)
-            if (points.size() == runStart || points.last() != p)
-                points.push_back(p);
+    QVector<QPointF>& points = curvePoints;
+    points.clear();
+    const double ceilingDb = engine.dbCeiling();
+    const double range = ceilingDb - engine.dbFloor();
+    const int rows = plot.height() - 1;
+    const int top = plot.top();
+    const int count = std::min(levels.size(), binColumn.size());
+    const int* column = binColumn.constData();
+    const double* level = levels.constData();
+    int runX = -1;
+    int firstY = 0, lastY = 0, minY = 0, maxY = 0, minAt = 0, maxAt = 0;
+    const auto push = [&](int x, int y) {
+        const QPointF p(x, y);
+        if (points.isEmpty() || points.last() != p)
+            points.push_back(p);
     };
-    for (int k = 0; k < levels.size(); ++k) {
-        if (logAxis && k * binWidth < 20.0)
+    const auto flush = [&] {
+        if (runX < 0)
+            return;
+        push(runX, firstY);
+        push(runX, minAt <= maxAt ? minY : maxY);
+        push(runX, minAt <= maxAt ? maxY : minY);
+        push(runX, lastY);
+    };
+    for (int k = 0; k < count; ++k) {
+        const int x = column[k];
+        if (x < 0)
             continue;
-        const QPointF point(axis.curveX(k, n), levelY(plot, levels[k]));
-        if (runStart < 0 || point.x() != points[runStart].x()) {
-            flushRun(points.size());
-            runStart = points.size();
+        const int y = top + int(std::lround((ceilingDb - level[k]) / range * rows));
+        if (x != runX) {
+            flush();
+            runX = x;
+            firstY = lastY = minY = maxY = y;
+            minAt = maxAt = k;
+            continue;
         }
-        points.push_back(point);
+        lastY = y;
+        if (y < minY) {
+            minY = y;
+            minAt = k;
+        }
+        if (y > maxY) {
+            maxY = y;
+            maxAt = k;
+        }
     }
-    flushRun(points.size());
+    flush();
     if (points.size() < 2)
         return;
     if (painter.pen().style() != Qt::SolidLine) {
@@ -355,11 +381,10 @@ void SpectrumAnalyzer::paintCurve(QPainter& painter, const QRect& plot,
     }
     // A solid wide antialiased polyline is filled as one self-overlapping
     // outline, which is very slow for jagged spectra; separate segments are not.
-    QVector<QLineF> segments;
-    segments.reserve(points.size());
+    curveSegments.clear();
     for (int i = 0; i + 1 < points.size(); ++i)
-        segments.push_back(QLineF(points[i], points[i + 1]));
-    painter.drawLines(segments);
+        curveSegments.push_back(QLineF(points[i], points[i + 1]));
+    painter.drawLines(curveSegments);
 }
 
 void SpectrumAnalyzer::paintFrequencyGrid(QPainter& painter, const QRect& plot, bool labels) const {

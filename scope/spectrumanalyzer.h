@@ -59,7 +59,6 @@ private:
     QRect waterfallSection() const;
     static QRect plotRectOf(const QRect& section);
     FrequencyAxis axisFor(const QRect& plot) const;
-    int levelY(const QRect& plot, double db) const;
     QString staticLayerKey() const;
     void paintStaticLayer();
     void paintSpectrumStatic(QPainter& painter, const QRect& section) const;
@@ -67,7 +66,8 @@ private:
     void paintSpectrum(QPainter& painter, const QRect& section);
     void paintWaterfall(QPainter& painter, const QRect& section);
     void updateResampledHistory(const QRect& plot);
-    void paintCurve(QPainter& painter, const QRect& plot, const QVector<double>& levels) const;
+    void updateCurveColumns(const QRect& plot);
+    void paintCurve(QPainter& painter, const QRect& plot, const QVector<double>& levels);
     void paintFrequencyGrid(QPainter& painter, const QRect& plot, bool labels = true) const;
     void paintTitle(QPainter& painter, const QRect& section, const QString& title) const;
     void markChanged();
@@ -91,4 +91,10 @@ private:
     QString resampledKey;
     int resampledCount = 0;
     QImage waterfallColumns; // the plot's rows, newest on top, reused between paints
+    // Column of each bin on the current axis (-1: below the log axis), and
+    // what it was computed for: the axis needs a logarithm per bin.
+    QVector<int> binColumn;
+    QString binColumnKey;
+    QVector<QPointF> curvePoints;
+    QVector<QLineF> curveSegments;
 };

@@ -84,6 +84,8 @@ private slots:
     void sineTraceAtExpectedRows_data();
     void sineTraceAtExpectedRows();
     void stereoDrawsBothColours();
+    void tracesLandWhereverTheWidgetIsRendered_data();
+    void tracesLandWhereverTheWidgetIsRendered();
     void nonFiniteSamplesDrawAsZero();
     void infoLine();
     void quieterFrameLeavesNoStaleTrace_data();
@@ -316,6 +318,53 @@ void TestOscilloscope::stereoDrawsBothColours() {
     const QImage image = painted(scope);
     QCOMPARE(QColor(image.pixel(400, 105)), green);
     QCOMPARE(QColor(image.pixel(400, 294)), magenta);
+}
+
+void TestOscilloscope::tracesLandWhereverTheWidgetIsRendered_data() {
+    // The frame is composed straight into the target image when it can be;
+    // a part-region render must fall back and leave the rest untouched.
+    QTest::addColumn<QSize>("imageSize");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QPoint>("offset");
+    QTest::addColumn<int>("regionWidth"); // 0: the whole widget
+    QTest::addRow("own size") << QSize(1000, 400) << int(QImage::Format_RGB32) << QPoint(0, 0) << 0;
+    QTest::addRow("offset") << QSize(1100, 500) << int(QImage::Format_RGB32) << QPoint(30, 20) << 0;
+    QTest::addRow("premultiplied")
+        << QSize(1100, 500) << int(QImage::Format_ARGB32_Premultiplied) << QPoint(30, 20) << 0;
+    QTest::addRow("left half") << QSize(1100, 500) << int(QImage::Format_RGB32) << QPoint(30, 20)
+                               << 500;
+}
+
+void TestOscilloscope::tracesLandWhereverTheWidgetIsRendered() {
+    QFETCH(QSize, imageSize);
+    QFETCH(int, format);
+    QFETCH(QPoint, offset);
+    QFETCH(int, regionWidth);
+    ShownScope s;
+    Oscilloscope& scope = s.scope;
+    scope.setTraceMode(Oscilloscope::Both);
+    scope.feedAudio(constantStereo(4800, 0.5f, -0.5f), 4800);
+    refresh(scope);
+    const QRgb untouched = qRgb(1, 2, 3);
+    for (int pass = 0; pass < 2; ++pass) { // the second paint reuses the layers
+        QImage image(imageSize, QImage::Format(format));
+        image.fill(untouched);
+        const QRegion region = regionWidth > 0 ? QRegion(0, 0, regionWidth, 400) : QRegion();
+        scope.render(&image, offset, region);
+        QCOMPARE(QColor(image.pixel(offset + QPoint(400, 105))), green);
+        QCOMPARE(QColor(image.pixel(offset + QPoint(400, 294))), magenta);
+        QCOMPARE(QColor(image.pixel(offset + QPoint(3, 3))), QColor(12, 12, 14));
+        if (offset.x() > 0) {
+            QCOMPARE(image.pixel(offset + QPoint(-1, 105)), untouched);
+            QCOMPARE(image.pixel(offset + QPoint(1000, 105)), untouched);
+            QCOMPARE(image.pixel(offset + QPoint(400, -1)), untouched);
+            QCOMPARE(image.pixel(offset + QPoint(400, 400)), untouched);
+        }
+        if (regionWidth > 0)
+            QCOMPARE(image.pixel(offset + QPoint(700, 105)), untouched);
+        else
+            QCOMPARE(QColor(image.pixel(offset + QPoint(700, 105))), green);
+    }
 }
 
 void TestOscilloscope::nonFiniteSamplesDrawAsZero() {
