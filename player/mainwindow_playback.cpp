@@ -303,8 +303,10 @@ void MainWindow::updatePosition(qint64 positionMs) {
     const qint64 duration = player ? player->duration() : 0;
     int value = 0;
     if (duration > 0) {
+        // Clamped before the conversion: a position far outside the track
+        // would overflow an int.
         const double fraction = double(positionMs) / double(duration);
-        value = qBound(0, int(seekSlider->maximum() * fraction), seekSlider->maximum());
+        value = int(qBound(0.0, seekSlider->maximum() * fraction, double(seekSlider->maximum())));
     }
     const bool signalsWereBlocked = seekSlider->blockSignals(true);
     seekSlider->setValue(value);

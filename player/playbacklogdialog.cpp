@@ -52,7 +52,8 @@ PlaybackLogDialog::PlaybackLogDialog(std::function<QString()> contentSource, QWi
 }
 
 void PlaybackLogDialog::refresh() {
-    view->setPlainText(content());
+    snapshot = content();
+    view->setPlainText(snapshot);
     // The newest entries are at the end: keep them in view.
     view->moveCursor(QTextCursor::End);
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
@@ -83,5 +84,7 @@ bool PlaybackLogDialog::saveTo(const QString& fileName) {
 }
 
 QString PlaybackLogDialog::text() const {
-    return view->toPlainText();
+    // The snapshot itself: the view's plain text turns no-break spaces and line
+    // separators of file names into spaces and line feeds.
+    return snapshot;
 }

@@ -20,5 +20,6 @@ public:
 
 private:
     std::function<QString()> content;
+    QString snapshot; // the text shown, as computed
     QPlainTextEdit* view = nullptr;
 };

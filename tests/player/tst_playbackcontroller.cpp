@@ -70,6 +70,7 @@ private slots:
     void dialogShowsHeaderAndNewestEntries();
     void copyAllOfEmptyLogCopiesHeaderLine();
     void failedSaveShowsSystemReason();
+    void copyAndSaveKeepTheLogExactly();
 };
 
 void PlaybackControllerTest::init() {
@@ -342,6 +343,21 @@ void PlaybackControllerTest::failedSaveShowsSystemReason() {
     const QString good = dir.filePath(QStringLiteral("Ondavox_playback.log"));
     QVERIFY(dialog.saveTo(good));
     QFile saved(good);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(saved.readAll()), playbackLogText(log));
+}
+
+void PlaybackControllerTest::copyAndSaveKeepTheLogExactly() {
+    // File names may hold characters a text view rewrites (no-break space,
+    // line separator); the copied and the saved log still hold them.
+    QTemporaryDir dir;
+    const QStringList log{QString::fromUtf8("--- OPEN /music/Track\u00a01\u2028b.mp3 | size=0")};
+    PlaybackLogDialog dialog([&log] { return playbackLogText(log); }, nullptr);
+    dialog.copyAll();
+    QCOMPARE(QApplication::clipboard()->text(), playbackLogText(log));
+    const QString file = dir.filePath(QStringLiteral("Ondavox_playback.log"));
+    QVERIFY(dialog.saveTo(file));
+    QFile saved(file);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(saved.readAll()), playbackLogText(log));
 }

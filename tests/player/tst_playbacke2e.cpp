@@ -287,6 +287,14 @@ void PlaybackEndToEndTest::seekSliderDragSeeksOnRelease() {
     QVERIFY(QTest::qWaitFor([&] { return qAbs(player->position() - player->duration() / 4) < 150; },
                             3000));
     QCOMPARE(w.player(), player);
+
+    // Positions outside the track pin the slider to its ends, however far out.
+    player->pause();
+    QVERIFY(QTest::qWaitFor([&] { return player->state() == QMediaPlayer::PausedState; }, 3000));
+    w.updatePosition(qint64(1) << 40);
+    QCOMPARE(slider->value(), slider->maximum());
+    w.updatePosition(-(qint64(1) << 40));
+    QCOMPARE(slider->value(), 0);
     w.stopPlayback(true);
 }
 
