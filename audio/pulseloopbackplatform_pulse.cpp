@@ -22,7 +22,7 @@ struct Endpoint {
 struct AudioClient {
     Endpoint endpoint;
     pa_stream* stream = nullptr;
-    pa_sample_spec spec{};
+    pa_sample_spec sampleSpec{};
 };
 
 struct CaptureClient {
@@ -288,28 +288,28 @@ CaptureResult PulseLoopbackPlatform::initializeStream(LoopbackAudioClient* clien
         return captureresult::pointerInvalid;
     if (c->stream)
         return captureresult::failed; // initialised once only
-    pa_sample_spec spec{};
-    if (!(streamFlags & streamFlagLoopback) || !sampleFormatFromMix(*format, &spec.format) ||
+    pa_sample_spec sampleSpec{};
+    if (!(streamFlags & streamFlagLoopback) || !sampleFormatFromMix(*format, &sampleSpec.format) ||
         bufferDuration <= 0)
         return captureresult::invalidArgument;
-    spec.rate = format->samplesPerSecond;
-    spec.channels = static_cast<std::uint8_t>(format->channels);
-    if (!pa_sample_spec_valid(&spec))
+    sampleSpec.rate = format->samplesPerSecond;
+    sampleSpec.channels = static_cast<std::uint8_t>(format->channels);
+    if (!pa_sample_spec_valid(&sampleSpec))
         return captureresult::invalidArgument;
     pa_channel_map map = c->endpoint.sinkMap;
-    if (map.channels != spec.channels &&
-        !pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT))
+    if (map.channels != sampleSpec.channels &&
+        !pa_channel_map_init_auto(&map, sampleSpec.channels, PA_CHANNEL_MAP_DEFAULT))
         return captureresult::invalidArgument;
 
     pa_context* context = c->endpoint.context;
-    pa_stream* stream = pa_stream_new(context, "Ondavox visualization", &spec, &map);
+    pa_stream* stream = pa_stream_new(context, "Ondavox visualization", &sampleSpec, &map);
     if (!stream)
         return contextFailure(context);
 
     const pa_usec_t bufferUsec = static_cast<pa_usec_t>(bufferDuration / 10);
     pa_buffer_attr attr{};
-    attr.maxlength = static_cast<std::uint32_t>(pa_usec_to_bytes(bufferUsec, &spec));
-    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(bufferUsec / 10, &spec));
+    attr.maxlength = static_cast<std::uint32_t>(pa_usec_to_bytes(bufferUsec, &sampleSpec));
+    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(bufferUsec / 10, &sampleSpec));
     attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
     // Corked until started; never moved to another source, so that losing the
     // monitored sink ends the capture instead of silently recording elsewhere.
@@ -331,7 +331,7 @@ CaptureResult PulseLoopbackPlatform::initializeStream(LoopbackAudioClient* clien
         return result;
     }
     c->stream = stream;
-    c->spec = spec;
+    c->sampleSpec = sampleSpec;
     return captureresult::ok;
 }
 
@@ -410,7 +410,7 @@ CaptureResult PulseLoopbackPlatform::nextPacketSize(LoopbackCaptureClient* captu
         return contextFailure(cap->client->endpoint.context);
     if (bytes == 0)
         return captureresult::ok; // nothing there after all; nothing to drop
-    const size_t frameBytes = pa_frame_size(&cap->client->spec);
+    const size_t frameBytes = pa_frame_size(&cap->client->sampleSpec);
     if (bytes < frameBytes) {
         pa_stream_drop(stream);
         return captureresult::ok;
