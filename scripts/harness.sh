@@ -5,26 +5,46 @@
 
 HARNESS_SINK=${HARNESS_SINK:-ondavox_null}
 
-harness_free_display() {
-    local n=90
-    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do
-        n=$((n + 1))
-    done
-    echo "$n"
-}
-
+# Xvfb picks a free display itself and writes its number to the -displayfd
+# descriptor, so two harnesses started at the same moment never share one.
 harness_start_display() {
-    local n
-    n=$(harness_free_display)
-    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$HARNESS_DIR/xvfb.log" 2>&1 &
+    local numfile=$HARNESS_DIR/display n=""
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp \
+        3>"$numfile" >"$HARNESS_DIR/xvfb.log" 2>&1 &
     HARNESS_XVFB_PID=$!
+    for _ in $(seq 1 200); do
+        n=$(tr -dc '0-9' <"$numfile" 2>/dev/null || true)
+        [ -n "$n" ] && grep -q $'\n' "$numfile" && break
+        kill -0 "$HARNESS_XVFB_PID" 2>/dev/null || break
+        sleep 0.05
+    done
+    if [ -z "$n" ]; then
+        echo "Xvfb did not start; see $HARNESS_DIR/xvfb.log" >&2
+        return 1
+    fi
     export DISPLAY=":$n"
     for _ in $(seq 1 100); do
         xdpyinfo >/dev/null 2>&1 && return 0
         sleep 0.05
     done
-    echo "Xvfb did not start" >&2
+    echo "Xvfb did not answer on $DISPLAY" >&2
     return 1
+}
+
+# The display and audio server the tests will use must be this harness's own:
+# its Xvfb process still alive and its PulseAudio answering on the private
+# socket.
+harness_check() {
+    if ! kill -0 "$HARNESS_XVFB_PID" 2>/dev/null; then
+        echo "the harness's Xvfb on $DISPLAY has exited" >&2
+        return 1
+    fi
+    local pid
+    pid=$(cat "$HARNESS_DIR/pulse.pid" 2>/dev/null || true)
+    if [ -z "$pid" ] || ! kill -0 "$pid" 2>/dev/null || ! pactl info >/dev/null 2>&1; then
+        echo "the harness's PulseAudio at $PULSE_SERVER is not running" >&2
+        return 1
+    fi
 }
 
 # Starts the private PulseAudio daemon; callable again (by tests too) after it
@@ -44,6 +64,7 @@ harness_start() {
     trap harness_stop EXIT INT TERM
     harness_start_display
     harness_start_audio
+    harness_check
 }
 
 harness_stop() {
