@@ -25,6 +25,10 @@ public:
     // an empty path clears the view.
     void setTrack(const QString& trackPath);
     bool hasImage() const { return !currentImage.isNull(); }
+    // The file of the picture on show, empty when none is.
+    QString shownPicturePath() const {
+        return hasImage() && index >= 0 && index < images.size() ? images.at(index) : QString();
+    }
     bool isFullScreenOpen() const { return fullScreenWindow != nullptr; }
     void closeFullScreen();
     // While suppressed the full-screen window is closed and cannot be opened.

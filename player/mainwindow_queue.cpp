@@ -1,5 +1,6 @@
 // Play queue: MainWindow operations.
 #include "library/itemroles.h"
+#include "player/openedtracks.h"
 #include "player/upcomingshuffle.h"
 #include "ui/mainwindow.h"
 #include "ui/tintedicon.h"
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QStatusBar>
+#include <QUrl>
 
 namespace {
 
@@ -44,6 +46,31 @@ void MainWindow::connectQueue() {
             [this] { updateQueueHeader(); });
     connect(queueList, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { playTrack(item->data(PathRole).toString()); });
+    queueList->setUrlsDropped([this](const QList<QUrl>& urls) { appendDroppedUrls(urls); });
+}
+
+void MainWindow::playCurrentQueueEntry() {
+    if (QListWidgetItem* item = queueList->currentItem())
+        playTrack(item->data(PathRole).toString());
+}
+
+void MainWindow::appendDroppedUrls(const QList<QUrl>& urls) {
+    QStringList paths;
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    const QStringList tracks = tracksOfOpenedPaths(paths);
+    if (!tracks.isEmpty())
+        appendToQueue(tracks);
+}
+
+void MainWindow::openPaths(const QStringList& paths) {
+    const QStringList tracks = tracksOfOpenedPaths(paths);
+    if (tracks.isEmpty())
+        return;
+    appendToQueue(tracks);
+    playTrack(tracks.first());
 }
 
 void MainWindow::appendToQueue(const QStringList& paths) {
