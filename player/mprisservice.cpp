@@ -51,6 +51,9 @@ bool MprisService::registerOnSessionBus() {
 }
 
 void MprisService::refresh() {
+    // Nobody can ask: no tags are read and nothing is compared.
+    if (!registered)
+        return;
     const MediaControlsState before = announced;
     announced = player.mediaState();
     if (announced.trackPath != before.trackPath)

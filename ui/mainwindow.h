@@ -230,7 +230,6 @@ private:
     void setRepeat(bool repeat) override;
     void raiseWindow() override;
     void quit() override;
-    friend class MediaControlsTestAccess; // the desktop tests drive these directly
 
     MprisService* mpris = nullptr;
     // ---- end of media controls ----

@@ -20,15 +20,10 @@
 
 namespace {
 
-bool run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
+using ondavox::test::runProgram;
 
 bool makeTone(const QString& path, const char* seconds, const char* frequency) {
-    return run(QStringLiteral("sox"), {"-n", "-r", "44100", "-c", "2", path, "synth", seconds,
+    return runProgram(QStringLiteral("sox"), {"-n", "-r", "44100", "-c", "2", path, "synth", seconds,
                                        "sine", frequency, "vol", "0.4"});
 }
 
@@ -68,7 +63,7 @@ void MprisTest::initTestCase() {
     const QString source = dir.filePath("source.wav");
     QVERIFY(makeTone(source, "3", "330"));
     tagged = dir.filePath("tagged/song.mp3");
-    QVERIFY(run("lame", {"--quiet", "--tt", "Tagged Title", "--ta", "Some Artist", "--tl",
+    QVERIFY(runProgram("lame", {"--quiet", "--tt", "Tagged Title", "--ta", "Some Artist", "--tl",
                          "Some Album", "--tn", "3", source, tagged}));
     cover = dir.filePath("tagged/cover.png");
     QImage picture(64, 64, QImage::Format_RGB32);

@@ -9,12 +9,7 @@
 
 namespace {
 
-bool run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
+using ondavox::test::runProgram;
 
 bool writeFile(const QString& path, const QByteArray& content) {
     QFile file(path);
@@ -39,11 +34,11 @@ private:
 
 void TrackTagsTest::initTestCase() {
     QVERIFY(dir.isValid());
-    QVERIFY(run("sox", {"-n", "-r", "44100", "-c", "2", file("plain.wav"), "synth", "0.5", "sine",
+    QVERIFY(runProgram("sox", {"-n", "-r", "44100", "-c", "2", file("plain.wav"), "synth", "0.5", "sine",
                         "440"}));
-    QVERIFY(run("lame", {"--quiet", "--tt", "Título", "--ta", "Artist", "--tl", "Album", "--tn",
+    QVERIFY(runProgram("lame", {"--quiet", "--tt", "Título", "--ta", "Artist", "--tl", "Album", "--tn",
                          "7/12", file("plain.wav"), file("tagged.mp3")}));
-    QVERIFY(run("lame", {"--quiet", file("plain.wav"), file("untagged.mp3")}));
+    QVERIFY(runProgram("lame", {"--quiet", file("plain.wav"), file("untagged.mp3")}));
 
     QFile tagged(file("tagged.mp3"));
     QVERIFY(tagged.open(QIODevice::ReadOnly));
