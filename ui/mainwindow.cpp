@@ -568,18 +568,25 @@ void MainWindow::buildKeyboardShortcuts() {
     }
 }
 
+// Files from outside join the queue wherever they are dropped; the library's
+// own drags only where the user aims them, on the queue, so that a drag that
+// ends back on the tree adds nothing.
+bool MainWindow::acceptWindowDrop(QDropEvent* event) {
+    return event->source() != libraryTree && acceptFileDrop(event);
+}
+
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!acceptFileDrop(event))
+    if (!acceptWindowDrop(event))
         QMainWindow::dragEnterEvent(event);
 }
 
 void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
-    if (!acceptFileDrop(event))
+    if (!acceptWindowDrop(event))
         QMainWindow::dragMoveEvent(event);
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-    if (acceptFileDrop(event))
+    if (acceptWindowDrop(event))
         appendDroppedUrls(event->mimeData()->urls());
     else
         QMainWindow::dropEvent(event);

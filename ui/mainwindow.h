@@ -77,6 +77,7 @@ private:
     void restoreWindowState();
     void saveWindowSettings();
     void buildKeyboardShortcuts();
+    bool acceptWindowDrop(QDropEvent* event);
 
     QFrame* masthead = nullptr;
     QFrame* libraryPanel = nullptr;
