@@ -13,6 +13,8 @@
 
 void MainWindow::startMediaControls() {
     mpris = new MprisService(*this, this);
+    // The slideshow changes the picture the metadata names.
+    albumView->setPictureChanged([this] { announceMediaState(); });
 }
 
 void MainWindow::announceMediaState() {
