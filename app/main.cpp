@@ -66,7 +66,9 @@ int main(int argc, char** argv) {
     QApplication::setStyle(QStringLiteral("Fusion"));
     setApplicationIdentity();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/ondavox.png")));
-    // Lets docks and task bars match the window to its launcher.
+    // Lets docks and task bars match the window to its launcher (on Wayland
+    // through this name; on X11 the entry's StartupWMClass names the window
+    // class "Ondavox").
     QGuiApplication::setDesktopFileName(mpris::DesktopEntry);
 
     // Qt's own options (-platform, -style, ...) are gone from arguments() now.

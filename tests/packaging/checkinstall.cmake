@@ -25,7 +25,7 @@ endif()
 
 # "Open with" for the program's files, and the files handed over as URLs.
 file(READ "${PREFIX}/share/applications/com.studioarvenna.Ondavox.desktop" entry)
-foreach(line "Exec=ondavox %U"
+foreach(line "Exec=ondavox %U" "StartupWMClass=Ondavox"
         "MimeType=audio/mpeg;audio/x-wav;audio/wav;audio/x-mpegurl;application/vnd.apple.mpegurl;")
     string(FIND "${entry}" "${line}\n" found)
     if(found EQUAL -1)
