@@ -1,6 +1,5 @@
 // Playback controller: MainWindow operations.
 #include "artwork/albumview.h"
-#include "library/itemroles.h"
 #include "player/playbacklog.h"
 #include "player/playernames.h"
 #include "player/timeformat.h"
@@ -254,15 +253,15 @@ void MainWindow::togglePlayPause() {
     if (row < 0)
         row = queueList->currentRow();
     if (row < 0) {
-        if (queueList->count() == 0)
+        if (queueCount() == 0)
             return;
         row = 0;
     }
-    playTrack(queueList->item(row)->data(PathRole).toString());
+    playTrack(queuePathAt(row));
 }
 
 void MainWindow::stepQueue(int delta, bool automatic) {
-    const int count = queueList->count();
+    const int count = queueCount();
     if (count == 0) {
         stopPlayback(true);
         return;
@@ -280,7 +279,7 @@ void MainWindow::stepQueue(int delta, bool automatic) {
         }
         target = target < 0 ? count - 1 : 0;
     }
-    playTrack(queueList->item(target)->data(PathRole).toString());
+    playTrack(queuePathAt(target));
 }
 
 void MainWindow::updateTransportControls() {
@@ -289,7 +288,7 @@ void MainWindow::updateTransportControls() {
     playPauseButton->setText(playing ? tr("Pause") : tr("Play"));
     playPauseButton->setIcon(
         tintedIcon(style(), playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay, iconColour));
-    const bool queued = queueList->count() > 0;
+    const bool queued = queueCount() > 0;
     playPauseButton->setEnabled(queued);
     previousButton->setEnabled(queued);
     nextButton->setEnabled(queued);
