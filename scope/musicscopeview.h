@@ -1,10 +1,13 @@
 #pragma once
 
+#include "scope/controlbinding.h"
+
 #include <functional>
 #include <QAudioFormat>
 #include <QElapsedTimer>
 #include <QVector>
 #include <QWidget>
+#include <vector>
 
 class AudioCapture;
 class FeatureRecurrenceGraphView;
@@ -57,9 +60,10 @@ private:
     QWidget* buildLissajousPage();
     QWidget* buildLoudnessPage();
     QWidget* buildGraphPage();
-    void connectControls();
-    void connectLissajousControls();
+    // Fills the control table once every page is built, and bounds its spin boxes.
+    void bindControls();
     void loadSettings();
+    void connectControls();
 
     void updateCapture();
     void stopCapture();
@@ -144,4 +148,7 @@ private:
     QPushButton* grabButton = nullptr;
     QPushButton* resetViewButton = nullptr;
     QLabel* snapshotStatus = nullptr;
+
+    // Every stored control of the panel, in the order they are saved.
+    std::vector<ControlBinding> controls;
 };
