@@ -28,6 +28,12 @@ namespace {
 constexpr int HeaderDumpBytes = 16;
 constexpr int PositionNotifyMs = 200;
 
+// The player's settings, loaded and saved here only.
+const char* const VolumeKey = "player/volume";
+const char* const MutedKey = "player/muted";
+const char* const RepeatKey = "player/repeat";
+constexpr int DefaultVolume = 70;
+
 QString qtErrorMessage(const QMediaPlayer* p) {
     return QStringLiteral("Qt error=%1 (%2): %3")
         .arg(QString::number(int(p->error())), playerErrorName(int(p->error())), p->errorString());
@@ -37,13 +43,20 @@ QString qtErrorMessage(const QMediaPlayer* p) {
 
 void MainWindow::loadPlayerSettings() {
     QSettings settings;
-    const int volume = qBound(0, settings.value(QStringLiteral("player/volume"), 70).toInt(), 100);
+    const int volume = qBound(0, settings.value(VolumeKey, DefaultVolume).toInt(), 100);
     volumeSlider->setValue(volume);
     volumeLabel->setText(QStringLiteral("%1%").arg(volume));
-    muted = settings.value(QStringLiteral("player/muted"), false).toBool();
+    muted = settings.value(MutedKey, false).toBool();
     muteButton->setChecked(muted);
     muteButton->setText(muted ? tr("Unmute") : tr("Mute"));
-    repeatBox->setChecked(settings.value(QStringLiteral("player/repeat"), false).toBool());
+    repeatBox->setChecked(settings.value(RepeatKey, false).toBool());
+}
+
+void MainWindow::savePlayerSettings() const {
+    QSettings settings;
+    settings.setValue(VolumeKey, volumeSlider->value());
+    settings.setValue(MutedKey, muted);
+    settings.setValue(RepeatKey, repeatBox->isChecked());
 }
 
 void MainWindow::connectPlayer() {

@@ -165,6 +165,7 @@ private:
 
     // ---- Playback controller (player/mainwindow_playback.cpp) ----
     void loadPlayerSettings();
+    void savePlayerSettings() const;
     void connectPlayer();
     void releasePlayer();
     void updateTransportControls();
