@@ -123,7 +123,11 @@ QWidget* page(QWidget* parent, QVBoxLayout*& layout) {
 
 } // namespace
 
-MusicScopeView::MusicScopeView(QWidget* parent) : QWidget(parent) {
+MusicScopeView::MusicScopeView(QWidget* parent)
+    : MusicScopeView(createSystemLoopbackPlatform(), parent) {}
+
+MusicScopeView::MusicScopeView(std::unique_ptr<LoopbackPlatform> platform, QWidget* parent)
+    : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(4);
@@ -164,7 +168,7 @@ MusicScopeView::MusicScopeView(QWidget* parent) : QWidget(parent) {
     statusRow->addWidget(reconnectButton);
     layout->addLayout(statusRow);
 
-    capture = new AudioCapture(this);
+    capture = new AudioCapture(std::move(platform), this);
     uiTimer = new QTimer(this);
     uiTimer->setInterval(33);
     connect(uiTimer, &QTimer::timeout, this, [this] { onUiTick(); });

@@ -3,6 +3,7 @@
 #include "scope/controlbinding.h"
 
 #include <functional>
+#include <memory>
 #include <QAudioFormat>
 #include <QElapsedTimer>
 #include <QVector>
@@ -11,6 +12,7 @@
 
 class AudioCapture;
 class FeatureRecurrenceGraphView;
+class LoopbackPlatform;
 class LissajousView;
 class LoudnessHistogramView;
 class Oscilloscope;
@@ -31,7 +33,10 @@ class StereoLevelMeter;
 // every view control with its range and settings key.
 class MusicScopeView : public QWidget {
 public:
+    // Captures the system's output mix.
     explicit MusicScopeView(QWidget* parent = nullptr);
+    // Captures through the given platform layer (tests use a scripted one).
+    explicit MusicScopeView(std::unique_ptr<LoopbackPlatform> platform, QWidget* parent = nullptr);
     ~MusicScopeView() override;
 
     void setPlaybackActive(bool active);
