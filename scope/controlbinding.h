@@ -34,7 +34,6 @@ public:
     ControlBinding(const char* key, const QVariant& fallback, Bound bound, Widget widget,
                    Apply apply);
 
-    QString key() const { return settingsKey; }
     // Gives a spin box its range; nothing for the other widgets.
     void limitWidget() const;
     // Shows the stored value, or the default, within the widget's bounds.
