@@ -12,8 +12,8 @@
 
 class AudioCapture;
 class FeatureRecurrenceGraphView;
-class LoopbackPlatform;
 class LissajousView;
+class LoopbackPlatform;
 class LoudnessHistogramView;
 class Oscilloscope;
 class QCheckBox;
