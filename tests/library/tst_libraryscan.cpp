@@ -6,7 +6,6 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <unistd.h>
 
 namespace {
 
@@ -145,8 +144,7 @@ void TestLibraryScan::linksAndHiddenEntriesAreSkipped() {
 }
 
 void TestLibraryScan::unreadableTracksAreSkipped() {
-    if (geteuid() == 0)
-        QSKIP("permissions do not bind the superuser");
+    ONDAVOX_SKIP_UNLESS_PERMISSIONS_BIND();
     QTemporaryDir dir;
     QVERIFY(makeFiles(dir.path(), {"Album/song.mp3", "Album/locked.mp3", "Only/locked.wav",
                                    "Album/Sub/deep.mp3"}));
@@ -266,8 +264,7 @@ void TestLibraryScan::rejectedFolderChangesNothing() {
         QVERIFY(makeFiles(other.path(), {"plain.mp3"}));
         rejected = other.path() + "/plain.mp3";
     } else if (kind == "unreadable") {
-        if (geteuid() == 0)
-            QSKIP("permissions do not bind the superuser");
+        ONDAVOX_SKIP_UNLESS_PERMISSIONS_BIND();
         rejected = other.path() + "/locked";
         QVERIFY(QDir().mkpath(rejected));
         QVERIFY(QFile::setPermissions(rejected, QFileDevice::WriteOwner | QFileDevice::ExeOwner));

@@ -4,6 +4,10 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace ondavox::test {
 
 TestEnvironment::TestEnvironment() : home(std::make_unique<QTemporaryDir>()) {
@@ -25,6 +29,15 @@ void TestEnvironment::applyIdentity() {
 
 QString sourceDir() {
     return QStringLiteral(ONDAVOX_SOURCE_DIR);
+}
+
+QString permissionsSkipReason() {
+#ifdef Q_OS_UNIX
+    return geteuid() == 0 ? QStringLiteral("permissions do not bind the superuser") : QString();
+#else
+    return QStringLiteral("Windows file permissions are not POSIX modes: Qt can only set the "
+                          "read-only attribute, which does not stop reading");
+#endif
 }
 
 } // namespace ondavox::test

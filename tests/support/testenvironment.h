@@ -24,7 +24,20 @@ private:
 // Directory of the source tree, for tests that read the program's sources.
 QString sourceDir();
 
+// Why file permissions cannot keep this process from a file here, or an empty
+// string where they can: Windows has only a read-only attribute for Qt to set,
+// and the superuser reads everything.
+QString permissionsSkipReason();
+
 } // namespace ondavox::test
+
+// Skips the running test where permissions do not bind (see above).
+#define ONDAVOX_SKIP_UNLESS_PERMISSIONS_BIND()                                                     \
+    do {                                                                                           \
+        const QString reason = ondavox::test::permissionsSkipReason();                             \
+        if (!reason.isEmpty())                                                                     \
+            QSKIP(qPrintable(reason));                                                             \
+    } while (false)
 
 // Like QTEST_MAIN, with the isolated environment and the program's settings
 // identity. The application is a QApplication, so widget tests work; the
