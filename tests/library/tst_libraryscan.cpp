@@ -129,6 +129,9 @@ void TestLibraryScan::treeShapeAndItemData() {
 }
 
 void TestLibraryScan::linksAndHiddenEntriesAreSkipped() {
+#ifdef Q_OS_WIN
+    QSKIP("QFile::link makes shell shortcuts (.lnk files) on Windows, not symbolic links");
+#endif
     QTemporaryDir dir;
     QTemporaryDir elsewhere;
     QVERIFY(makeFiles(dir.path(), {"Album/song.mp3", ".hidden/secret.mp3", "Album/.ghost.mp3"}));

@@ -2,10 +2,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QSettings>
 #include <QStandardPaths>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include <windows.h>
 #endif
 
 namespace ondavox::test {
@@ -18,6 +23,20 @@ TestEnvironment::TestEnvironment() : home(std::make_unique<QTemporaryDir>()) {
     qputenv("XDG_CACHE_HOME", root + "/.cache");
     QDir(home->path()).mkpath(".config");
     QDir(home->path()).mkpath(".local/share");
+    isolateSettings();
+}
+
+// The program's QSettings use the platform's native store. On Windows that is
+// the registry key of the real user, which no temporary HOME redirects, so the
+// tests keep their settings in INI files instead; on every platform the user
+// and system settings paths lie inside the temporary home.
+void TestEnvironment::isolateSettings() {
+#ifdef Q_OS_WIN
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+#endif
+    const QSettings::Format format = QSettings::defaultFormat();
+    QSettings::setPath(format, QSettings::UserScope, home->path() + "/.config");
+    QSettings::setPath(format, QSettings::SystemScope, home->path() + "/system-config");
 }
 
 void TestEnvironment::applyIdentity() {
@@ -29,6 +48,21 @@ void TestEnvironment::applyIdentity() {
 
 QString sourceDir() {
     return QStringLiteral(ONDAVOX_SOURCE_DIR);
+}
+
+QString fileOpenError(const QString& path, QIODevice::OpenMode mode) {
+    QFile file(path);
+    return file.open(mode) ? QString() : file.errorString();
+}
+
+bool runningUnderWine() {
+#ifdef Q_OS_WIN
+    // Wine's ntdll exports wine_get_version; Windows' own does not.
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
 }
 
 QString permissionsSkipReason() {

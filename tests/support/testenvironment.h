@@ -8,8 +8,9 @@
 namespace ondavox::test {
 
 // Isolates a test process from the user's own settings and data: a temporary
-// HOME and XDG folders are set up before the application object exists, and
-// QStandardPaths is put into test mode once it does.
+// HOME and XDG folders are set up before the application object exists, the
+// settings go to files inside that home (never the Windows registry), and
+// QStandardPaths is put into test mode once the application object exists.
 class TestEnvironment {
 public:
     TestEnvironment();
@@ -18,11 +19,21 @@ public:
     QString homePath() const { return home->path(); }
 
 private:
+    void isolateSettings();
+
     std::unique_ptr<QTemporaryDir> home;
 };
 
 // Directory of the source tree, for tests that read the program's sources.
 QString sourceDir();
+
+// The system's reason, as QFile gives it, why `path` does not open in `mode`
+// ("No such file or directory" on Linux, "File not found." on Windows).
+QString fileOpenError(const QString& path, QIODevice::OpenMode mode);
+
+// True when the test runs as a Windows program under Wine, whose limits (no
+// WASAPI loopback capture, no Media Foundation file playback) are not ours.
+bool runningUnderWine();
 
 // Why file permissions cannot keep this process from a file here, or an empty
 // string where they can: Windows has only a read-only attribute for Qt to set,
