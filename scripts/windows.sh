@@ -79,7 +79,9 @@ windows_prefix_setup() {
 
 # Ends this prefix's Wine server and the programs still running in it.
 windows_prefix_stop() {
-    [ -n "${WINEPREFIX:-}" ] && /usr/lib/wine/wineserver64 -k 2>/dev/null || true
+    if [ -n "${WINEPREFIX:-}" ]; then
+        /usr/lib/wine/wineserver64 -k 2>/dev/null || true
+    fi
 }
 
 # True when no Windows program wrote the real settings of Ondavox into the
