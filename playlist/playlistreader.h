@@ -15,8 +15,8 @@ struct PlaylistReadResult {
     QStringList paths;
     // Entries that were refused: URLs other than local "file:" ones, NUL
     // characters, unsupported suffixes, drive-relative paths on Windows
-    // ("C:a.mp3"), repeats. Comments and blank lines are
-    // not entries and are not counted.
+    // ("C:a.mp3"), repeats. Comments and blank lines are not entries and are
+    // not counted.
     int ignored = 0;
 };
 
