@@ -64,6 +64,11 @@ windows_prefix_start() {
     export WINEPREFIX=$1
     # shellcheck disable=SC1091
     source "$WINDOWS_SDK/wine-env.sh"
+    # The Wine server and the prefix's services start with the first program
+    # and keep its standard output open: started here, they do not hold the
+    # output pipe of the first test, which CTest would wait for until the end.
+    /usr/lib/wine/wineserver64 -p >/dev/null 2>&1 </dev/null
+    $WINE wineboot >/dev/null 2>&1 </dev/null
 }
 
 windows_prefix_setup() {
