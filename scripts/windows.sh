@@ -90,8 +90,8 @@ windows_prefix_stop() {
 }
 
 # True when no Windows program wrote the real settings of Ondavox into the
-# prefix's registry.
+# prefix's registry (asked of the running Wine server, which holds the
+# registry until it ends).
 windows_registry_untouched() {
-    /usr/lib/wine/wineserver64 -w
-    ! grep -q 'Studio Arvenna' "$WINEPREFIX/user.reg"
+    ! $WINE reg query 'HKCU\Software\Studio Arvenna' >/dev/null 2>&1
 }
