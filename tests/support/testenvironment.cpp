@@ -44,6 +44,15 @@ void TestEnvironment::applyIdentity() {
     QCoreApplication::setOrganizationName(QStringLiteral("Studio Arvenna"));
     QCoreApplication::setApplicationName(QStringLiteral("Ondavox"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+#ifdef Q_OS_WIN
+    // Windows gives the data folders from the user's profile, not from HOME:
+    // in test mode they are the profile's "qttest" folders, which every test
+    // shares (CTest runs the tests that use them one at a time). Each test
+    // starts with them empty.
+    for (const auto location :
+         {QStandardPaths::AppLocalDataLocation, QStandardPaths::AppDataLocation})
+        QDir(QStandardPaths::writableLocation(location)).removeRecursively();
+#endif
 }
 
 QString sourceDir() {

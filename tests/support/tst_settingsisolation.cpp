@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QUuid>
 
 #ifdef Q_OS_WIN
@@ -31,6 +32,18 @@ private slots:
         }
         QSettings file(QSettings().fileName(), QSettings::IniFormat);
         QCOMPARE(file.value("isolation/probe").toString(), probe);
+    }
+
+    // The queue session and other data files go to the application data
+    // folder: a test-mode folder that starts empty (inside the temporary home
+    // outside Windows).
+    void programDataStartsEmpty() {
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        QVERIFY2(data.contains("qttest"), qPrintable(data));
+        QVERIFY(QDir(data).isEmpty());
+#ifndef Q_OS_WIN
+        QVERIFY2(QDir::cleanPath(data).startsWith(QDir::cleanPath(home) + "/"), qPrintable(data));
+#endif
     }
 
     // Read straight from the registry: a QSettings object on the registry key
