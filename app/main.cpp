@@ -1,9 +1,11 @@
 #include "app/commandline.h"
 #include "app/italiantranslator.h"
 #include "app/languagesetup.h"
+#include "ui/mainwindow.h"
+#ifdef ONDAVOX_DESKTOP_INTEGRATION
 #include "app/runninginstance.h"
 #include "player/mprisnames.h"
-#include "ui/mainwindow.h"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -66,10 +68,12 @@ int main(int argc, char** argv) {
     QApplication::setStyle(QStringLiteral("Fusion"));
     setApplicationIdentity();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/ondavox.png")));
+#ifdef ONDAVOX_DESKTOP_INTEGRATION
     // Lets docks and task bars match the window to its launcher (on Wayland
     // through this name; on X11 the entry's StartupWMClass names the window
     // class "Ondavox").
     QGuiApplication::setDesktopFileName(mpris::DesktopEntry);
+#endif
 
     // Qt's own options (-platform, -style, ...) are gone from arguments() now.
     const CommandLine commandLine(QCoreApplication::arguments().mid(1), QDir::currentPath());
@@ -77,8 +81,12 @@ int main(int argc, char** argv) {
         std::fputs(commandLine.refusalText().toLocal8Bit().constData(), stderr);
         return 2;
     }
+#ifdef ONDAVOX_DESKTOP_INTEGRATION
     if (handToRunningInstance(commandLine.paths()))
         return 0;
+#endif
+    // Without the session bus (Windows) there is no running instance to hand
+    // the files to: every start opens its own window with its files.
 
     QTranslator qtTranslator;
     ItalianTranslator italianTranslator;
