@@ -193,6 +193,7 @@ private:
     QMediaPlayer* player = nullptr;
     QString currentTrackPath;
     bool muted = false;
+    bool seekOnRelease = false; // the seek slider was dragged while held
     // ---- end of playback ----
 
     // ---- Playback diagnostics log (player/mainwindow_log.cpp) ----
