@@ -3,6 +3,7 @@
 #include "artwork/albumview.h"
 #include "scope/musicscopeview.h"
 #include "ui/elidinglabel.h"
+#include "ui/statusmessages.h"
 #include "ui/tintedicon.h"
 
 #include <QAction>
@@ -90,6 +91,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     applyStyleSheet();
 
     updateSelectionSummary();
+    statusMessages = std::make_unique<StatusMessages>(statusBar());
     statusBar()->showMessage(tr("Choose a music folder and play a selection."));
 
     scanTimer = new QTimer(this);

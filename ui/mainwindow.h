@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <QByteArray>
 #include <QHash>
 #include <QMainWindow>
@@ -34,6 +35,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QVBoxLayout;
+class StatusMessages;
 
 // The one main window: owner of the library, the queue, the player, the album
 // view and the visualization panel. It has no signals or slots of its own;
@@ -83,6 +85,8 @@ private:
     QAction* playbackLogAction = nullptr;
     QAction* licenseAction = nullptr;
     QAction* aboutAction = nullptr;
+    // Status bar messages whose lasting ones wait for a timed one to end.
+    std::unique_ptr<StatusMessages> statusMessages;
     bool closing = false;
 
     // ---- Library scanner, tree, filter and selection (library/mainwindow_library.cpp) ----
