@@ -1,5 +1,6 @@
 #include "app/italiantranslator.h"
 #include "app/languagesetup.h"
+#include "app/processend.h"
 #include "ui/mainwindow.h"
 
 #include <QApplication>
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
         MainWindow window;
         window.show();
         exitCode = QApplication::exec();
+        // The close sequence has written everything the program keeps.
+        endProcessAfterClose(exitCode);
     }
     return exitCode;
 }
