@@ -73,6 +73,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
@@ -89,6 +91,9 @@ private:
 
     QAudioFormat captureFormat;
     StereoCollectionBuffer collection;
+    // While the page is hidden it gets no audio: the window of audio and the
+    // last graph are freed, and the window is allocated again when shown.
+    bool collectionReleased = false;
     int source = 2;
     double windowSeconds = 10.0;
     int pointsPerSecond = 60;

@@ -29,7 +29,7 @@
 namespace {
 
 constexpr int PlayMs = 3000;
-constexpr int RecurrencePage = 4;
+constexpr int RecurrencePage = 6;
 
 qint64 monotonicNs() {
     timespec now{};
