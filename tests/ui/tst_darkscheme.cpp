@@ -162,6 +162,16 @@ QPushButton* buttonNamed(QWidget* parent, const QString& text) {
     qFatal("no button %s", qPrintable(text));
 }
 
+// Shows the window with the library of this folder scanned.
+bool showWithLibrary(MainWindow& window, const QString& root) {
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    LibraryTestProbe library(window);
+    library.startScan(root);
+    return library.waitForScan();
+}
+
 // A menu entry of the window with this text, else its button.
 void openFrom(QWidget& window, const QString& text) {
     for (QAction* action : window.findChildren<QAction*>()) {
@@ -250,11 +260,8 @@ void DarkSchemeTest::dialogsAreDark() {
 
 void DarkSchemeTest::selectedRowBranchHasSelectionColour() {
     MainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showWithLibrary(window, dir.path()));
     LibraryTestProbe library(window);
-    library.startScan(dir.path());
-    QVERIFY(library.waitForScan());
     QTreeWidget* tree = library.tree();
     tree->expandAll();
     QTreeWidgetItem* track = library.item(QStringLiteral("Album/Disc/01 One.wav"));
@@ -290,11 +297,8 @@ void DarkSchemeTest::selectedRowBranchHasSelectionColour() {
 
 void DarkSchemeTest::artworkFullScreenIconStandsOut() {
     MainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showWithLibrary(window, dir.path()));
     LibraryTestProbe library(window);
-    library.startScan(dir.path());
-    QVERIFY(library.waitForScan());
     // A single selected track with nothing playing shows its album.
     library.item(QStringLiteral("Album/Disc/01 One.wav"))->setSelected(true);
     QPushButton* fullScreen = buttonNamed(&window, "Full screen");
