@@ -3,6 +3,7 @@
 #include "frg/graphoverlay.h"
 #include "frg/graphpalette.h"
 #include "frg/snapshotframing.h"
+#include "scope/samplerate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,7 +88,7 @@ FeatureRecurrenceGraphView::FeatureRecurrenceGraphView(QWidget* parent)
     setMinimumSize(320, 240);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    captureFormat.setSampleRate(48000);
+    captureFormat.setSampleRate(SampleRate::fallback);
     captureFormat.setChannelCount(2);
     resizeCollection();
 }
@@ -110,7 +111,7 @@ QSize FeatureRecurrenceGraphView::sizeHint() const {
 }
 
 int FeatureRecurrenceGraphView::sampleRate() const {
-    return captureFormat.sampleRate() < 1 ? 48000 : captureFormat.sampleRate();
+    return SampleRate::effective(captureFormat.sampleRate());
 }
 
 bool FeatureRecurrenceGraphView::hasUsableContext() const {

@@ -11,8 +11,8 @@ public:
     // Frees the storage: the buffer holds nothing (capacity 0) until resized.
     void release();
     void feed(const QVector<float>& interleavedStereo, int frames);
-    // The `count` most recent frames, oldest first, mixed by source
-    // (0 left, 1 right, 3 side, anything else mid); non-finite samples count as 0.
+    // The `count` most recent frames, oldest first, mixed by a ChannelSelection
+    // code (Left, Right, Side; anything else Mid); non-finite samples count as 0.
     QVector<float> mono(int count, int source) const;
 
     int capacity() const { return left.size(); }

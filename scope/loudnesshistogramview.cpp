@@ -1,5 +1,7 @@
 #include "scope/loudnesshistogramview.h"
 
+#include "scope/samplerate.h"
+
 #include <cmath>
 #include <QLinearGradient>
 #include <QPainter>
@@ -26,7 +28,7 @@ const QColor markerColour(255, 235, 140);
 LoudnessHistogramView::LoudnessHistogramView(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(false);
     setMinimumSize(340, 200);
-    format.setSampleRate(48000);
+    format.setSampleRate(SampleRate::fallback);
     format.setChannelCount(2);
     meter.configure(format.sampleRate());
     connect(&refreshTimer, &QTimer::timeout, this, &LoudnessHistogramView::onRefresh);

@@ -2,6 +2,7 @@
 
 #include "scope/oscilloscopelinerasterizer.h"
 #include "scope/oscilloscopetracemath.h"
+#include "scope/samplerate.h"
 #include "scope/scopenumbertext.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ QSize Oscilloscope::sizeHint() const {
 }
 
 int Oscilloscope::sampleRate() const {
-    return OscilloscopeTraceMath::effectiveRate(format.sampleRate());
+    return SampleRate::effective(format.sampleRate());
 }
 
 void Oscilloscope::updateCapacity() {
