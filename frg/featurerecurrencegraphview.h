@@ -42,6 +42,8 @@ public:
     void reset();
 
     bool isBufferFull() const { return collection.isFull(); }
+    // Frames the collection holds room for; 0 while the hidden page has freed it.
+    int collectionCapacity() const { return collection.capacity(); }
     double collectedSeconds() const;
     bool hasGraph() const { return graphShown; }
     float yaw() const { return camera.yaw(); }
@@ -54,7 +56,6 @@ public:
     std::pair<float, float> frequencyRange() const { return range; }
     const FeatureRecurrenceGraphEngine& engine() const { return graphEngine; }
     const GraphGeometry& geometry() const { return vertices; }
-    const StereoCollectionBuffer& collectionBuffer() const { return collection; }
     // Model-view-projection of the current camera and widget size.
     QMatrix4x4 mvp() const;
     // Rebuilds both vertex arrays for all nodes and uploads them when a

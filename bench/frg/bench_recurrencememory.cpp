@@ -79,11 +79,14 @@ int bare() {
     return 0;
 }
 
-// A window's worth of a chord at 48 kHz, as the capture would deliver it,
-// then a snapshot drawn.
+// A window's worth of a chord at 48 kHz, given to the view as the panel
+// would pass on captured blocks, then a snapshot drawn.
 void feedAndSnapshot(MusicScopeView& panel) {
-    MusicScopeViewTestAccess scope(panel);
-    scope.startFakeCapture(48000);
+    FeatureRecurrenceGraphView* graph = MusicScopeViewTestAccess(panel).graph();
+    QAudioFormat format;
+    format.setSampleRate(48000);
+    format.setChannelCount(2);
+    graph->setFormat(format);
     constexpr int block = 480;
     QVector<float> samples(2 * block);
     for (int start = 0; start < 48000 * 21; start += block) {
@@ -94,9 +97,9 @@ void feedAndSnapshot(MusicScopeView& panel) {
             samples[2 * i] = v;
             samples[2 * i + 1] = 0.8f * v;
         }
-        scope.feed(samples, block);
+        graph->feedAudio(samples, block);
     }
-    scope.graph()->grab(false, 0);
+    graph->grab(false, 0);
     settle(1000);
 }
 

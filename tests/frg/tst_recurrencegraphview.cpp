@@ -393,14 +393,14 @@ void TestRecurrenceGraphView::hidingFreesTheAudioAndTheGraph() {
     // the window is there again, empty, when it is shown.
     snapshot(2.0, 30, 12);
     view->hide();
-    QCOMPARE(view->collectionBuffer().capacity(), 0);
+    QCOMPARE(view->collectionCapacity(), 0);
     QVERIFY(!view->hasGraph());
     QVERIFY(view->engine().nodes().empty());
     view->reset(); // the panel resets every page when it switches
-    QCOMPARE(view->collectionBuffer().capacity(), 0);
+    QCOMPARE(view->collectionCapacity(), 0);
     view->show();
     QVERIFY(QTest::qWaitForWindowExposed(view.get()));
-    QCOMPARE(view->collectionBuffer().capacity(), 96000);
+    QCOMPARE(view->collectionCapacity(), 96000);
     QCOMPARE(view->collectedSeconds(), 0.0);
     snapshot(2.0, 30, 12);
 }
