@@ -149,6 +149,8 @@ void AlbumView::clear() {
     currentImage = QImage();
     previousImage = QImage();
     feedCanvases();
+    if (pictureChanged)
+        pictureChanged();
 }
 
 void AlbumView::rescan() {
@@ -177,6 +179,8 @@ void AlbumView::showPicture(int position, int direction) {
             updateControls();
             feedCanvases();
             restartSlideshow();
+            if (pictureChanged)
+                pictureChanged();
             return;
         }
         // Dropped for the rest of this folder's visit; Refresh lists it again.
