@@ -68,6 +68,7 @@ private slots:
     void hoverAndSelect();
     void wheelAndDrag();
     void clearGraphAndReset();
+    void hidingFreesTheAudioAndTheGraph();
 
 private:
     void snapshot(double seconds, int pointsPerSecond, int k);
@@ -389,6 +390,23 @@ void TestRecurrenceGraphView::clearGraphAndReset() {
     QCOMPARE(view->collectedSeconds(), 0.0);
     const QImage image = view->grabFramebuffer();
     QCOMPARE(image.pixelColor(605, 110), QColor(Qt::black));
+}
+
+void TestRecurrenceGraphView::hidingFreesTheAudioAndTheGraph() {
+    // A hidden page gets no audio: what it collected and its graph go, and
+    // the window is there again, empty, when it is shown.
+    snapshot(2.0, 30, 12);
+    view->hide();
+    QCOMPARE(view->collectionCapacity(), 0);
+    QVERIFY(!view->hasGraph());
+    QVERIFY(view->engine().nodes().empty());
+    view->reset(); // the panel resets every page when it switches
+    QCOMPARE(view->collectionCapacity(), 0);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    QCOMPARE(view->collectionCapacity(), 96000);
+    QCOMPARE(view->collectedSeconds(), 0.0);
+    snapshot(2.0, 30, 12);
 }
 
 ONDAVOX_TEST_MAIN(TestRecurrenceGraphView)

@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTimer>
 
@@ -68,6 +70,7 @@ private slots:
     void stopKeepsCurrentTrack();
     void muteButtonFollowsState();
     void dialogShowsHeaderAndNewestEntries();
+    void dialogOpensAtTheNewestEntriesScrolledLeft();
     void copyAllOfEmptyLogCopiesHeaderLine();
     void failedSaveShowsSystemReason();
     void copyAndSaveKeepTheLogExactly();
@@ -315,6 +318,32 @@ void PlaybackControllerTest::dialogShowsHeaderAndNewestEntries() {
     QCOMPARE(lines.first(), QStringLiteral("Ondavox 1.0.0 | Qt %1").arg(qVersion()));
     QVERIFY(lines.at(1).endsWith(QStringLiteral("  event 2")));
     QVERIFY(lines.last().endsWith(QStringLiteral("  event 1001")));
+}
+
+void PlaybackControllerTest::dialogOpensAtTheNewestEntriesScrolledLeft() {
+    MainWindow window;
+    PlayerTestAccess w(window);
+    // Long lines, the longest last: the view has to scroll both ways.
+    for (int i = 1; i <= 200; ++i)
+        w.appendLog(QStringLiteral("--- OPEN /music/%1/track.mp3").arg(QString(i * 2, 'x')));
+    int horizontal = -1;
+    int horizontalMinimum = 0;
+    int horizontalMaximum = 0;
+    int vertical = -1;
+    int verticalMaximum = 0;
+    onNextModal([&](QWidget* modal) {
+        auto* view = modal->findChild<QPlainTextEdit*>();
+        horizontal = view->horizontalScrollBar()->value();
+        horizontalMinimum = view->horizontalScrollBar()->minimum();
+        horizontalMaximum = view->horizontalScrollBar()->maximum();
+        vertical = view->verticalScrollBar()->value();
+        verticalMaximum = view->verticalScrollBar()->maximum();
+    });
+    w.playbackLogButton()->click();
+    QVERIFY(horizontalMaximum > horizontalMinimum);
+    QCOMPARE(horizontal, horizontalMinimum);
+    QVERIFY(verticalMaximum > 0);
+    QCOMPARE(vertical, verticalMaximum);
 }
 
 void PlaybackControllerTest::copyAllOfEmptyLogCopiesHeaderLine() {
