@@ -1,27 +1,16 @@
+#include "app/applicationstartup.h"
 #include "app/italiantranslator.h"
 #include "app/languagesetup.h"
 #include "ui/mainwindow.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QSettings>
 #include <QTranslator>
 
 int main(int argc, char** argv) {
-    // Only the Windows build has a Media Foundation service; elsewhere Qt
-    // Multimedia ignores the name and keeps its own default (GStreamer).
-    qputenv("QT_MULTIMEDIA_PREFERRED_PLUGINS", "windowsmediafoundation");
-    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
-    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
-    QApplication::setHighDpiScaleFactorRoundingPolicy(
-        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-
+    ApplicationStartup::prepareProcess();
     QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Studio Arvenna"));
-    QCoreApplication::setApplicationName(QStringLiteral("Ondavox"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/ondavox.png")));
+    ApplicationStartup::configureApplication();
 
     QTranslator qtTranslator;
     ItalianTranslator italianTranslator;

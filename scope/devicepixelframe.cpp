@@ -1,0 +1,56 @@
+#include "scope/devicepixelframe.h"
+
+#include <cmath>
+#include <QPainter>
+
+namespace {
+int firstPixelAt(double deviceCoordinate) {
+    // Pixel centres sit at n + 0.5; the first one at or after the edge.
+    return int(std::ceil(deviceCoordinate - 0.5));
+}
+} // namespace
+
+DevicePixelFrame::DevicePixelFrame(const QPainter& painter, const QSize& logicalSize) {
+    const QTransform base = painter.deviceTransform();
+    // The views paint with scale and translation only; anything else (never
+    // the case for widgets) is drawn at ratio 1 where Qt puts it.
+    if (base.type() <= QTransform::TxScale && base.m11() > 0.0 && base.m22() > 0.0)
+        scale = base.m11();
+    origin = base.map(QPointF(0, 0));
+    if (base.type() > QTransform::TxScale)
+        origin = QPointF(0, 0);
+    const QPoint first(firstPixelAt(origin.x()), firstPixelAt(origin.y()));
+    const QPoint end(firstPixelAt(origin.x() + logicalSize.width() * scale),
+                     firstPixelAt(origin.y() + logicalSize.height() * scale));
+    device = QRect(first, end - QPoint(1, 1));
+}
+
+DevicePixelFrame::DevicePixelFrame(double ratio, const QSize& logicalSize)
+    : scale(ratio > 0.0 ? ratio : 1.0) {
+    device = QRect(0, 0, firstPixelAt(logicalSize.width() * scale),
+                   firstPixelAt(logicalSize.height() * scale));
+}
+
+int DevicePixelFrame::toPixel(double logical, double originDevice, int first) const {
+    return firstPixelAt(originDevice + logical * scale) - first;
+}
+
+QRect DevicePixelFrame::map(const QRect& logical) const {
+    if (logical.isNull())
+        return QRect();
+    const QPoint topLeft(x(logical.left()), y(logical.top()));
+    const QPoint end(x(logical.left() + logical.width()), y(logical.top() + logical.height()));
+    return QRect(topLeft, end - QPoint(1, 1));
+}
+
+void DevicePixelFrame::useDevicePixels(QPainter& painter) const {
+    // World transform W with W * device = a plain translation to the
+    // widget's first device pixel.
+    const QTransform device_ = painter.worldTransform().inverted() * painter.deviceTransform();
+    painter.setWorldTransform(QTransform::fromTranslate(device.left(), device.top()) *
+                              device_.inverted());
+}
+
+void DevicePixelFrame::useLogicalPixels(QPainter& painter) const {
+    painter.setWorldTransform(QTransform::fromScale(scale, scale));
+}

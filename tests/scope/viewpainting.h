@@ -1,0 +1,46 @@
+#pragma once
+
+// Shared by the view tests: a view painted into an image at a device pixel
+// ratio, the device pixel of a logical coordinate, and a count of the paint
+// events a widget receives.
+
+#include <cmath>
+#include <QEvent>
+#include <QImage>
+#include <QObject>
+#include <QWidget>
+
+namespace ViewPainting {
+
+// The device pixel whose centre lies at or after a logical coordinate (as
+// Qt's aliased fills choose), for a widget at the device origin.
+inline int devicePixel(double logical, double ratio) {
+    return int(std::ceil(logical * ratio - 0.5));
+}
+
+// The widget rendered into an image of its device-pixel size at the ratio.
+inline QImage renderAt(QWidget& widget, double ratio,
+                       QImage::Format format = QImage::Format_RGB32) {
+    QImage image(devicePixel(widget.width(), ratio), devicePixel(widget.height(), ratio), format);
+    image.fill(Qt::black);
+    image.setDevicePixelRatio(ratio);
+    widget.render(&image);
+    image.setDevicePixelRatio(1.0);
+    return image;
+}
+
+// Counts the paint events of one widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+} // namespace ViewPainting
