@@ -52,5 +52,5 @@ void DevicePixelFrame::useDevicePixels(QPainter& painter) const {
 }
 
 void DevicePixelFrame::useLogicalPixels(QPainter& painter) const {
-    painter.setWorldTransform(QTransform::fromScale(scale, scale));
+    painter.setWorldTransform(QTransform::fromScale(scale, scale) * painter.worldTransform());
 }

@@ -39,8 +39,9 @@ public:
     // Makes the painter draw in the widget's device pixels (0, 0 = the
     // widget's first pixel); restoring the painter undoes it.
     void useDevicePixels(QPainter& painter) const;
-    // Makes the painter draw in the widget's logical coordinates on a
-    // picture of this frame's size (for text and decoration).
+    // Makes a painter that draws in device pixels (after useDevicePixels,
+    // or on a picture of this frame's size) draw in the widget's logical
+    // coordinates, for text and decoration.
     void useLogicalPixels(QPainter& painter) const;
 
 private:

@@ -17,12 +17,14 @@
 #include <cstdio>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <sys/resource.h>
 
@@ -41,17 +43,21 @@ double cpuSeconds() {
 // Runs the event loop for the given time and returns the CPU used as a % of
 // one core.
 double measure(double seconds) {
+    // One timer ends the stretch: polling for its end would add wake-ups of
+    // its own to what an idle page costs.
     QElapsedTimer wall;
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
     const double cpuStart = cpuSeconds();
     wall.start();
-    while (wall.elapsed() < seconds * 1000)
-        QTest::qWait(50);
+    loop.exec();
     return 100.0 * (cpuSeconds() - cpuStart) / (wall.elapsed() / 1000.0);
 }
 
-// One scale factor: prints "ratio <dpr>" and then one line per page,
-// "<index> <playing %> <idle %>" (index -1: the Album tab).
-int measureOneScale(int argc, char** argv, double seconds) {
+// One scale factor: prints "ratio <dpr> <size>" and then one line per page,
+// "<index> <playing %> <idle %>" (index -1: the Album tab). With onlyPage
+// >= 0 only that page is measured, playing (for a profiler).
+int measureOneScale(int argc, char** argv, double seconds, int onlyPage) {
     // Keep the user's settings and queue session out of it.
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
@@ -95,6 +101,15 @@ int measureOneScale(int argc, char** argv, double seconds) {
         return 1;
     std::printf("ratio %.4f %dx%d\n", window.devicePixelRatioF(), window.width(), window.height());
 
+    if (onlyPage >= 0) {
+        player.appendToQueue({track});
+        player.playTrack(track);
+        tabs->setCurrentWidget(scroll);
+        view->setCurrentView(onlyPage);
+        QTest::qWait(2000);
+        std::printf("%d %.2f 0\n", onlyPage, measure(seconds));
+        return 0;
+    }
     double playing[8] = {}, idle[8] = {};
     const auto measurePages = [&](double* out) {
         tabs->setCurrentIndex(0);
@@ -131,7 +146,8 @@ struct Scale {
 
 int main(int argc, char** argv) {
     if (argc > 2 && QByteArray(argv[1]) == "--one-scale")
-        return measureOneScale(argc, argv, QString(argv[2]).toDouble());
+        return measureOneScale(argc, argv, QString(argv[2]).toDouble(),
+                               argc > 3 ? QString(argv[3]).toInt() : -1);
     const QString seconds = argc > 1 ? QString(argv[1]) : QStringLiteral("5");
     const Scale scales[] = {{"1.0", "1"}, {"1.25", "1.25"}, {"1.5", "1.5"}, {"display", nullptr}};
     QVector<QVector<QStringList>> rows(8); // [page][scale] = {playing, idle}
