@@ -181,31 +181,34 @@ void LissajousView::onRefresh() {
             refreshPersistence();
         updateGlow();
     } else {
-        // No audio since the last refresh: let the picture die away.
+        // No audio since the last refresh: let the picture die away. Once
+        // the trace is gone and the fades change no pixel, the picture is
+        // what is on screen and is not painted again.
+        bool changed = !currentTrace.isEmpty();
         currentTrace.clear();
         if (persistenceFactor > 0.0)
-            fadePersistence();
+            changed = fadePersistence() || changed;
         if (!glowImage.isNull())
-            fadeGlow();
+            changed = fadeGlow() || changed;
+        if (!changed)
+            return;
     }
     update();
 }
 
-void LissajousView::fadePersistence() {
+bool LissajousView::fadePersistence() {
     const int alpha = fadeAlpha(persistenceFactor, persistenceExponent);
-    if (alpha <= 254)
-        StrokeRasterizer::fade(persistenceImage, persistenceContent, alpha);
+    return alpha <= 254 && StrokeRasterizer::fade(persistenceImage, persistenceContent, alpha);
 }
 
-void LissajousView::fadeGlow() {
+bool LissajousView::fadeGlow() {
     if (persistenceFactor <= 0.0) {
-        StrokeRasterizer::fade(glowImage, glowContent, 0);
+        const bool changed = StrokeRasterizer::fade(glowImage, glowContent, 0);
         glowContent = QRect();
-        return;
+        return changed;
     }
     const int alpha = fadeAlpha(persistenceFactor, glowExponent);
-    if (alpha <= 254)
-        StrokeRasterizer::fade(glowImage, glowContent, alpha);
+    return alpha <= 254 && StrokeRasterizer::fade(glowImage, glowContent, alpha);
 }
 
 void LissajousView::refreshPersistence() {

@@ -69,8 +69,9 @@ private:
     void dropImages();
     void dropGlowImage();
     void refreshPersistence();
-    void fadePersistence();
-    void fadeGlow();
+    // Return whether the fade changed any pixel.
+    bool fadePersistence();
+    bool fadeGlow();
     void updateGlow();
     QSize glowSize() const;
     QColor newestColor(int count) const;

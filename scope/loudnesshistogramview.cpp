@@ -81,14 +81,19 @@ void LoudnessHistogramView::feedAudio(const QVector<float>& interleavedStereo, i
     if (!active || frames <= 0 || interleavedStereo.size() < 2 * qint64(frames))
         return;
     meter.process(interleavedStereo.constData(), frames, [this] {
-        // The first 3 s only fill the window.
+        // Each block moves the short-term marker; the first 3 s only fill
+        // the window.
+        changed = true;
         if (meter.windowFull() && histogram.add(meter.shortTermLufs()))
             emitStats();
     });
 }
 
 void LoudnessHistogramView::onRefresh() {
-    update();
+    // Everything drawn changes with a 100 ms block or a setting; between
+    // them a repaint would show the same picture.
+    if (changed)
+        update();
 }
 
 void LoudnessHistogramView::emitStats() {
@@ -127,6 +132,7 @@ double LoudnessHistogramView::xForLufs(const QRectF& plot, float lufs) const {
 }
 
 void LoudnessHistogramView::paintEvent(QPaintEvent*) {
+    changed = false;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);

@@ -70,4 +70,6 @@ private:
     bool showPercentiles = true;
     QTimer refreshTimer;
     bool active = false;
+    // A block or a setting changed the picture since the last paint.
+    bool changed = true;
 };

@@ -37,8 +37,21 @@ void StereoLevelMeter::tick() {
 }
 
 void StereoLevelMeter::advance(double seconds) {
+    // Silence that has settled at the floor draws the same bars every tick.
+    const QVector<double> before = drawnState();
     ballistics.tick(seconds);
-    update();
+    if (drawnState() != before)
+        update();
+}
+
+QVector<double> StereoLevelMeter::drawnState() const {
+    // What the painting depends on: each channel's three levels.
+    QVector<double> state;
+    for (int c = 0; c < 2; ++c) {
+        const StereoLevelBallistics::Channel& ch = ballistics.channel(c);
+        state << ch.rmsDb << ch.peakDb << ch.holdDb;
+    }
+    return state;
 }
 
 void StereoLevelMeter::reset() {

@@ -37,6 +37,7 @@ protected:
 
 private:
     void paintChannel(class QPainter& painter, int channel, int barEnd) const;
+    QVector<double> drawnState() const;
 
     StereoLevelBallistics ballistics;
     QElapsedTimer tickClock;
