@@ -1,7 +1,9 @@
 #include "scope/devicepixelframe.h"
 
 #include <cmath>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 
 namespace {
 int firstPixelAt(double deviceCoordinate) {
@@ -53,4 +55,25 @@ void DevicePixelFrame::useDevicePixels(QPainter& painter) const {
 
 void DevicePixelFrame::useLogicalPixels(QPainter& painter) const {
     painter.setWorldTransform(QTransform::fromScale(scale, scale) * painter.worldTransform());
+}
+
+QImage* DevicePixelFrame::directImage(QPainter& painter, const QRect& part) const {
+    QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
+        return nullptr;
+    QPaintDevice* target = engine->paintDevice();
+    if (!target || target->devType() != QInternal::Image)
+        return nullptr;
+    QImage* image = static_cast<QImage*>(target);
+    if ((image->format() != QImage::Format_RGB32 &&
+         image->format() != QImage::Format_ARGB32_Premultiplied) ||
+        !image->isDetached())
+        return nullptr;
+    if (painter.deviceTransform().type() > QTransform::TxScale)
+        return nullptr;
+    const QRect area = part.translated(device.topLeft());
+    const QRegion clip = engine->systemClip();
+    if (!image->rect().contains(area) || (!clip.isEmpty() && !(QRegion(area) - clip).isEmpty()))
+        return nullptr;
+    return image;
 }

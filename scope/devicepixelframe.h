@@ -44,6 +44,14 @@ public:
     // coordinates, for text and decoration.
     void useLogicalPixels(QPainter& painter) const;
 
+    // The image the painter draws straight into (the window's backing
+    // store, or a render() target), when it holds the given part of the
+    // widget (in widget device pixels) unclipped, so that the part can be
+    // written there directly, its pixel (x, y) at deviceRect().topLeft() +
+    // (x, y); else null. Composing a frame in an image of its own and then
+    // copying it costs as much again at full screen.
+    QImage* directImage(QPainter& painter, const QRect& part) const;
+
 private:
     int toPixel(double logical, double originDevice, int first) const;
 

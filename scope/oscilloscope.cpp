@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <QMutexLocker>
-#include <QPaintEngine>
 #include <QPainter>
 
 namespace {
@@ -63,6 +62,17 @@ void Oscilloscope::feedAudio(const QVector<float>& interleavedStereo, int frames
     ring.write(interleavedStereo, frames);
     polylineValid = false;
     dataPending = true;
+    wakeRefresh();
+}
+
+void Oscilloscope::scheduleRepaint() {
+    repaintPending = true;
+    wakeRefresh();
+}
+
+void Oscilloscope::wakeRefresh() {
+    if (active && !refreshTimer.isActive())
+        refreshTimer.start();
 }
 
 void Oscilloscope::setFormat(const QAudioFormat& newFormat) {
@@ -80,7 +90,7 @@ void Oscilloscope::setFormat(const QAudioFormat& newFormat) {
     if (active && !refreshTimer.isActive())
         refreshTimer.start();
     selectWindow();
-    repaintPending = true;
+    scheduleRepaint();
     update();
 }
 
@@ -92,7 +102,7 @@ void Oscilloscope::reset() {
         viewCount = 0;
     }
     polylineValid = false;
-    repaintPending = true;
+    scheduleRepaint();
     update();
 }
 
@@ -101,7 +111,7 @@ void Oscilloscope::setChannelMode(int mode) {
         return;
     channelMode = mode;
     polylineValid = false;
-    repaintPending = true;
+    scheduleRepaint();
     update();
 }
 
@@ -110,7 +120,7 @@ void Oscilloscope::setTraceMode(int mode) {
         return;
     traceMode = mode;
     polylineValid = false;
-    repaintPending = true;
+    scheduleRepaint();
     update();
 }
 
@@ -118,7 +128,7 @@ void Oscilloscope::setWindowMs(double ms) {
     windowMs = std::isfinite(ms) ? std::clamp(ms, 5.0, 5000.0) : 100.0;
     const int previous = windowSamples;
     windowSamples = OscilloscopeTraceMath::windowSamples(windowMs, format.sampleRate());
-    repaintPending = true; // the info line shows the window
+    scheduleRepaint(); // the info line shows the window
     if (std::abs(windowSamples - previous) > 10) {
         updateCapacity();
         hasFrame = false;
@@ -134,7 +144,7 @@ void Oscilloscope::setGain(double g) {
         return;
     gain = g;
     polylineValid = false;
-    repaintPending = true;
+    scheduleRepaint();
     update();
 }
 
@@ -167,15 +177,19 @@ void Oscilloscope::hideEvent(QHideEvent* event) {
 void Oscilloscope::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     polylineValid = false;
-    repaintPending = true;
+    scheduleRepaint();
 }
 
 void Oscilloscope::onRefresh() {
     // Without new audio or a change the picture would be the same as the
     // one on screen: the tick then costs next to nothing.
     selectWindow();
-    if (!repaintPending)
+    if (!repaintPending) {
+        // Asleep until the next block: a page without audio should not
+        // wake the program 30 times a second.
+        refreshTimer.stop();
         return;
+    }
     repaintPending = false;
     update();
 }
@@ -285,7 +299,9 @@ void Oscilloscope::paintEvent(QPaintEvent*) {
             OscilloscopeLineRasterizer::stroke(area, polylineRight.constData(),
                                                polylineRight.size(), layers[3], width);
     }
-    if (QImage* target = directTarget(painter, frame)) {
+    // Straight into the painter's image when it can be: one pass instead of
+    // a composed frame and its copy.
+    if (QImage* target = frame.directImage(painter, QRect(QPoint(0, 0), frame.size()))) {
         static const QRgb colours[4] = {leftColour.rgb(), rightColour.rgb(), leftColour.rgb(),
                                         rightColour.rgb()};
         OscilloscopeTraceRuns* const order[4] = {&layers[0], &layers[1], &layers[2], &layers[3]};
@@ -296,32 +312,6 @@ void Oscilloscope::paintEvent(QPaintEvent*) {
     composeFrame();
     frame.useDevicePixels(painter);
     painter.drawImage(0, 0, frameImage);
-}
-
-QImage* Oscilloscope::directTarget(QPainter& painter, const DevicePixelFrame& frame) const {
-    // When the painter draws straight into an image (the window's backing
-    // store, or a render() target) that holds all of this widget unclipped,
-    // the frame is composed right there rather than in frameImage and then
-    // copied: at full screen that copy is as much work as the composing
-    // itself.
-    QPaintEngine* engine = painter.paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster)
-        return nullptr;
-    QPaintDevice* device = engine->paintDevice();
-    if (!device || device->devType() != QInternal::Image)
-        return nullptr;
-    QImage* image = static_cast<QImage*>(device);
-    if ((image->format() != QImage::Format_RGB32 &&
-         image->format() != QImage::Format_ARGB32_Premultiplied) ||
-        !image->isDetached())
-        return nullptr;
-    if (painter.deviceTransform().type() > QTransform::TxScale)
-        return nullptr;
-    const QRect area = frame.deviceRect();
-    const QRegion clip = engine->systemClip();
-    if (!image->rect().contains(area) || (!clip.isEmpty() && !(QRegion(area) - clip).isEmpty()))
-        return nullptr;
-    return image;
 }
 
 void Oscilloscope::composeFrame() {

@@ -67,6 +67,10 @@ private:
     int sampleRate() const;
     void updateCapacity();
     void selectWindow();
+    // The picture changed: repainted at the next tick.
+    void scheduleRepaint();
+    // The refresh timer sleeps while nothing changes; this wakes it.
+    void wakeRefresh();
     float valueAt(int position, int trace) const;
     QVector<float> windowValues(int trace) const;
     QRect plotRect() const;
@@ -75,7 +79,6 @@ private:
                       OscilloscopeTraceRuns& out) const;
     void rebuildPolylines(const QRect& plot);
     void composeFrame();
-    QImage* directTarget(QPainter& painter, const DevicePixelFrame& frame) const;
 
     StereoSampleRing ring;
     mutable QMutex mutex;

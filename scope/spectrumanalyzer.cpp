@@ -55,7 +55,13 @@ QSize SpectrumAnalyzer::sizeHint() const {
 
 void SpectrumAnalyzer::feedAudio(const QVector<float>& interleavedStereo, int frames) {
     if (engine.feed(interleavedStereo, frames))
-        dirty = true;
+        markForRefresh();
+}
+
+void SpectrumAnalyzer::markForRefresh() {
+    dirty = true;
+    if (!refreshTimer.isActive())
+        refreshTimer.start();
 }
 
 void SpectrumAnalyzer::setFormat(const QAudioFormat& format) {
@@ -122,8 +128,13 @@ void SpectrumAnalyzer::markChanged() {
 }
 
 void SpectrumAnalyzer::onRefresh() {
-    if (!isVisible() || !dirty)
+    // With nothing new the timer stops until the next spectrum or mouse
+    // move, so a page without audio does not wake the program 30 times a
+    // second.
+    if (!isVisible() || !dirty) {
+        refreshTimer.stop();
         return;
+    }
     dirty = false;
     update();
 }
@@ -131,13 +142,13 @@ void SpectrumAnalyzer::onRefresh() {
 void SpectrumAnalyzer::mouseMoveEvent(QMouseEvent* event) {
     hoverPos = event->pos();
     hovering = true;
-    dirty = true;
+    markForRefresh();
     QWidget::mouseMoveEvent(event);
 }
 
 void SpectrumAnalyzer::leaveEvent(QEvent* event) {
     hovering = false;
-    dirty = true;
+    markForRefresh();
     QWidget::leaveEvent(event);
 }
 
@@ -507,19 +518,28 @@ void SpectrumAnalyzer::paintWaterfall(QPainter& painter, const DevicePixelFrame&
         return;
     const QRect plot = frame.map(logicalPlot);
     updateResampledHistory(plot);
-    // Built at the plot's height, newest row on top, so it is blitted rather
+    // Copied row by row at the plot's height, newest row on top, rather
     // than scaled: plot row y shows the history row nearest to its centre.
+    // The rows go straight into the painter's image when it can take them,
+    // else into an image of the plot that is then drawn.
+    QImage* target = frame.directImage(painter, plot);
+    QPoint origin = frame.deviceRect().topLeft() + plot.topLeft();
+    if (!target) {
+        if (waterfallColumns.size() != plot.size())
+            waterfallColumns = QImage(plot.size(), QImage::Format_RGB32);
+        target = &waterfallColumns;
+        origin = QPoint(0, 0);
+    }
     const int rows = history.height();
     const int height = plot.height();
-    if (waterfallColumns.size() != plot.size())
-        waterfallColumns = QImage(plot.size(), QImage::Format_RGB32);
     const int head = engine.waterfallHead();
     const size_t bytes = size_t(plot.width()) * sizeof(QRgb);
     for (int y = 0; y < height; ++y) {
         const int age = std::min(rows - 1, int((y + 0.5) * rows / height));
-        std::memcpy(waterfallColumns.scanLine(y),
+        std::memcpy(reinterpret_cast<QRgb*>(target->scanLine(origin.y() + y)) + origin.x(),
                     resampledHistory.constScanLine((age + head) % rows), bytes);
     }
-    painter.drawImage(plot.topLeft(), waterfallColumns);
+    if (target == &waterfallColumns)
+        painter.drawImage(plot.topLeft(), waterfallColumns);
     paintFrequencyGrid(painter, frame, logicalPlot, false);
 }

@@ -81,6 +81,8 @@ private:
     void paintText(QPainter& painter, const DevicePixelFrame& frame, const QRect& box, int flags,
                    const QString& text, const QColor& colour) const;
     void markChanged();
+    // Something changed that the next refresh tick is to show.
+    void markForRefresh();
     void onRefresh();
 
     SpectrumAnalysis engine;
@@ -100,7 +102,7 @@ private:
     QImage resampledHistory;
     QString resampledKey;
     int resampledCount = 0;
-    QImage waterfallColumns; // the plot's rows, newest on top, reused between paints
+    QImage waterfallColumns; // the plot's rows, newest on top, when not drawn in place
     // Column of each bin on the current axis (-1: below the log axis), and
     // what it was computed for: the axis needs a logarithm per bin.
     QVector<int> binColumn;

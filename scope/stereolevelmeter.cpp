@@ -22,6 +22,9 @@ constexpr double silence = StereoLevelBallistics::silenceDb;
 } // namespace
 
 StereoLevelMeter::StereoLevelMeter(QWidget* parent) : QWidget(parent) {
+    // paintEvent covers every pixel: Qt need not paint the panel under it
+    // at every tick.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     tickClock.start();
 }
 
