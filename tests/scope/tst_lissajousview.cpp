@@ -77,7 +77,7 @@ private slots:
         QTest::addColumn<int>("ySource");
         QTest::addColumn<bool>("diagonal");
         QTest::addColumn<double>("ratio"); // device pixels per logical pixel
-        for (double ratio : {1.0, 1.25, 1.5}) {
+        for (double ratio : ViewPainting::ratios()) {
             const QByteArray at = " at " + QByteArray::number(ratio);
             QTest::addRow("%s", ("X = R, Y = L: rising diagonal" + at).constData())
                 << 1 << 0 << true << ratio;

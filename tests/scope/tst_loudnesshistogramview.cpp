@@ -155,12 +155,7 @@ private slots:
         QCOMPARE(view.footerText(), footer);
     }
 
-    void paintsBarsAndMarker_data() {
-        QTest::addColumn<double>("ratio"); // device pixels per logical pixel
-        QTest::addRow("1.0") << 1.0;
-        QTest::addRow("1.25") << 1.25;
-        QTest::addRow("1.5") << 1.5;
-    }
+    void paintsBarsAndMarker_data() { ViewPainting::addRatioRows(); }
 
     void paintsBarsAndMarker() {
         QFETCH(double, ratio);

@@ -275,7 +275,7 @@ void TestOscilloscope::clipAtGainTen() {
 void TestOscilloscope::sineTraceAtExpectedRows_data() {
     QTest::addColumn<int>("traceMode");
     QTest::addColumn<double>("ratio"); // device pixels per logical pixel
-    for (double ratio : {1.0, 1.25, 1.5}) {
+    for (double ratio : ViewPainting::ratios()) {
         const QByteArray at = " at " + QByteArray::number(ratio);
         QTest::addRow("%s", ("envelope" + at).constData()) << int(Oscilloscope::Envelope) << ratio;
         QTest::addRow("%s", ("line" + at).constData()) << int(Oscilloscope::Line) << ratio;

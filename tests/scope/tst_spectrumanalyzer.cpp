@@ -479,13 +479,6 @@ void TestSpectrumAnalyzer::hoverReadoutShowsBinAndLevel() {
 }
 
 namespace {
-void addRatios() {
-    QTest::addColumn<double>("ratio"); // device pixels per logical pixel
-    QTest::addRow("1.0") << 1.0;
-    QTest::addRow("1.25") << 1.25;
-    QTest::addRow("1.5") << 1.5;
-}
-
 // A logical rectangle's device pixels at the ratio.
 QRect deviceRect(const QRect& logical, double ratio) {
     using ViewPainting::devicePixel;
@@ -497,7 +490,7 @@ QRect deviceRect(const QRect& logical, double ratio) {
 } // namespace
 
 void TestSpectrumAnalyzer::paintedSpectrumPeaksAtTheToneColumn_data() {
-    addRatios();
+    ViewPainting::addRatioRows();
 }
 
 void TestSpectrumAnalyzer::paintedSpectrumPeaksAtTheToneColumn() {
@@ -553,7 +546,7 @@ void TestSpectrumAnalyzer::repaintsOnlyWithNews() {
 }
 
 void TestSpectrumAnalyzer::waterfallRowsNewestAtTop_data() {
-    addRatios();
+    ViewPainting::addRatioRows();
 }
 
 void TestSpectrumAnalyzer::waterfallRowsNewestAtTop() {

@@ -47,13 +47,6 @@ DeviceImage paintedAt(StereoLevelMeter& meter, int width, double ratio) {
     return {ViewPainting::renderAt(meter, ratio), ratio};
 }
 
-void addRatios() {
-    QTest::addColumn<double>("ratio"); // device pixels per logical pixel
-    QTest::addRow("1.0") << 1.0;
-    QTest::addRow("1.25") << 1.25;
-    QTest::addRow("1.5") << 1.5;
-}
-
 const QColor background(15, 22, 29);
 const QColor track(37, 49, 58);
 const QColor red(239, 97, 83);
@@ -78,10 +71,10 @@ private slots:
     void tickTimeIsBounded();
     void resetDropsEverything();
     void scaleLabelsThinOnNarrowBars();
-    void fullScaleSquarePaintsRedToTheEnd_data() { addRatios(); }
+    void fullScaleSquarePaintsRedToTheEnd_data() { ViewPainting::addRatioRows(); }
     void fullScaleSquarePaintsRedToTheEnd();
     void silencePaintsNoMarkers();
-    void zonesAndMarkersOfAModerateLevel_data() { addRatios(); }
+    void zonesAndMarkersOfAModerateLevel_data() { ViewPainting::addRatioRows(); }
     void zonesAndMarkersOfAModerateLevel();
     void settledLevelsAreNotRepainted();
 };

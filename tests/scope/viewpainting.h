@@ -1,13 +1,14 @@
 #pragma once
 
-// Shared by the view tests: a view painted into an image at a device pixel
-// ratio, the device pixel of a logical coordinate, and a count of the paint
-// events a widget receives.
+// Shared by the view tests: the device pixel ratios they paint at, a view
+// painted into an image at a ratio, the device pixel of a logical
+// coordinate, and a count of the paint events a widget receives.
 
 #include <cmath>
 #include <QEvent>
 #include <QImage>
 #include <QObject>
+#include <QTest>
 #include <QWidget>
 
 namespace ViewPainting {
@@ -16,6 +17,18 @@ namespace ViewPainting {
 // Qt's aliased fills choose), for a widget at the device origin.
 inline int devicePixel(double logical, double ratio) {
     return int(std::ceil(logical * ratio - 0.5));
+}
+
+// The device pixel ratios every view is painted at: 100 %, 125 %, 150 %.
+inline QVector<double> ratios() {
+    return {1.0, 1.25, 1.5};
+}
+
+// A data table of one column "ratio" with a row per ratio.
+inline void addRatioRows() {
+    QTest::addColumn<double>("ratio"); // device pixels per logical pixel
+    for (double ratio : ratios())
+        QTest::addRow("%s", QByteArray::number(ratio).constData()) << ratio;
 }
 
 // The widget rendered into an image of its device-pixel size at the ratio.
