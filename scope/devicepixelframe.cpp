@@ -6,9 +6,11 @@
 #include <QRegion>
 
 namespace {
-int firstPixelAt(double deviceCoordinate) {
-    // Pixel centres sit at n + 0.5; the first one at or after the edge.
-    return int(std::ceil(deviceCoordinate - 0.5));
+// The device pixel a device coordinate rounds to, halves up: Qt places a
+// widget's native area so (position and size each rounded), and the views
+// follow it so that they paint exactly the pixels Qt gives them.
+int pixelAt(double deviceCoordinate) {
+    return int(std::floor(deviceCoordinate + 0.5));
 }
 } // namespace
 
@@ -21,20 +23,18 @@ DevicePixelFrame::DevicePixelFrame(const QPainter& painter, const QSize& logical
     origin = base.map(QPointF(0, 0));
     if (base.type() > QTransform::TxScale)
         origin = QPointF(0, 0);
-    const QPoint first(firstPixelAt(origin.x()), firstPixelAt(origin.y()));
-    const QPoint end(firstPixelAt(origin.x() + logicalSize.width() * scale),
-                     firstPixelAt(origin.y() + logicalSize.height() * scale));
-    device = QRect(first, end - QPoint(1, 1));
+    device = QRect(QPoint(pixelAt(origin.x()), pixelAt(origin.y())),
+                   QSize(pixelAt(logicalSize.width() * scale), pixelAt(logicalSize.height() * scale)));
 }
 
 DevicePixelFrame::DevicePixelFrame(double ratio, const QSize& logicalSize)
     : scale(ratio > 0.0 ? ratio : 1.0) {
-    device = QRect(0, 0, firstPixelAt(logicalSize.width() * scale),
-                   firstPixelAt(logicalSize.height() * scale));
+    device = QRect(0, 0, pixelAt(logicalSize.width() * scale),
+                   pixelAt(logicalSize.height() * scale));
 }
 
 int DevicePixelFrame::toPixel(double logical, double originDevice, int first) const {
-    return firstPixelAt(originDevice + logical * scale) - first;
+    return pixelAt(originDevice + logical * scale) - first;
 }
 
 QRect DevicePixelFrame::map(const QRect& logical) const {

@@ -22,13 +22,13 @@ public:
     DevicePixelFrame(double ratio, const QSize& logicalSize);
 
     double ratio() const { return scale; }
-    // The widget's pixels on the device.
+    // The widget's pixels on the device, as Qt assigns them: the position
+    // and the size each rounded.
     const QRect& deviceRect() const { return device; }
     QSize size() const { return device.size(); }
 
     // Device pixel of a logical coordinate, relative to the widget's first
-    // device pixel: the pixel whose centre lies at or after it, as Qt's own
-    // aliased fills choose.
+    // device pixel (the device coordinate rounded, halves up).
     int x(double logicalX) const { return toPixel(logicalX, origin.x(), device.left()); }
     int y(double logicalY) const { return toPixel(logicalY, origin.y(), device.top()); }
     // The device pixels a logical rectangle covers, relative to the widget.

@@ -329,10 +329,10 @@ void TestOscilloscope::stereoDrawsBothColours_data() {
     QTest::addColumn<double>("ratio");
     QTest::addColumn<int>("leftRow");  // y(0.5) in device pixels
     QTest::addColumn<int>("rightRow"); // y(-0.5)
-    // Plot rows 10 ... 389 become 12 ... 486 at 1.25 (centre 249.5, 236.5
+    // Plot rows 10 ... 389 become 13 ... 487 at 1.25 (centre 250.5, 236.5
     // rows to the trace's full scale) and 15 ... 584 at 1.5 (300, 284).
     QTest::addRow("1.0") << 1.0 << 105 << 294;
-    QTest::addRow("1.25") << 1.25 << 131 << 367;
+    QTest::addRow("1.25") << 1.25 << 132 << 368;
     QTest::addRow("1.5") << 1.5 << 158 << 442;
 }
 

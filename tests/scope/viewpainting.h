@@ -13,10 +13,10 @@
 
 namespace ViewPainting {
 
-// The device pixel whose centre lies at or after a logical coordinate (as
-// Qt's aliased fills choose), for a widget at the device origin.
+// The device pixel of a logical coordinate (rounded, halves up, as Qt
+// places widgets), for a widget at the device origin.
 inline int devicePixel(double logical, double ratio) {
-    return int(std::ceil(logical * ratio - 0.5));
+    return int(std::floor(logical * ratio + 0.5));
 }
 
 // The device pixel ratios every view is painted at: 100 %, 125 %, 150 %.
