@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scope/samplerate.h"
+
 #include <utility>
 #include <vector>
 
@@ -9,7 +11,7 @@ using FrequencyBand = std::pair<float, float>;
 // Parameters of the recurrence analysis. The view fills one and hands it to
 // the engine before every snapshot.
 struct EngineConfig {
-    int sampleRate = 48000;
+    int sampleRate = SampleRate::fallback;
     // Frames per second of audio; the view derives the hop from it.
     int pointsPerSecond = 60;
     int frameSize = 2048;

@@ -3,9 +3,11 @@
 #include "frg/graphoverlay.h"
 #include "frg/graphpalette.h"
 #include "frg/snapshotframing.h"
+#include "scope/samplerate.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSurfaceFormat>
@@ -69,8 +71,8 @@ void main() {
 }
 )";
 
-constexpr int nodeBytes = GraphGeometry::nodeStride * static_cast<int>(sizeof(float));
-constexpr int edgeBytes = GraphGeometry::edgeStride * static_cast<int>(sizeof(float));
+constexpr int nodeBytes = static_cast<int>(sizeof(GraphNodeVertex));
+constexpr int edgeBytes = static_cast<int>(sizeof(GraphEdgeVertex));
 
 } // namespace
 
@@ -85,7 +87,7 @@ FeatureRecurrenceGraphView::FeatureRecurrenceGraphView(QWidget* parent)
     setMinimumSize(320, 240);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    captureFormat.setSampleRate(48000);
+    captureFormat.setSampleRate(SampleRate::fallback);
     captureFormat.setChannelCount(2);
     resizeCollection();
 }
@@ -108,7 +110,7 @@ QSize FeatureRecurrenceGraphView::sizeHint() const {
 }
 
 int FeatureRecurrenceGraphView::sampleRate() const {
-    return captureFormat.sampleRate() < 1 ? 48000 : captureFormat.sampleRate();
+    return SampleRate::effective(captureFormat.sampleRate());
 }
 
 bool FeatureRecurrenceGraphView::hasUsableContext() const {
@@ -345,11 +347,14 @@ void FeatureRecurrenceGraphView::initializeGL() {
     pointBuffer.setUsagePattern(QOpenGLBuffer::DynamicDraw);
     pointBuffer.allocate(0);
     pointProgram.enableAttributeArray("aPos");
-    pointProgram.setAttributeBuffer("aPos", GL_FLOAT, 0, 3, nodeBytes);
+    pointProgram.setAttributeBuffer("aPos", GL_FLOAT, offsetof(GraphNodeVertex, position), 3,
+                                    nodeBytes);
     pointProgram.enableAttributeArray("aCol");
-    pointProgram.setAttributeBuffer("aCol", GL_FLOAT, 12, 4, nodeBytes);
+    pointProgram.setAttributeBuffer("aCol", GL_FLOAT, offsetof(GraphNodeVertex, color), 4,
+                                    nodeBytes);
     pointProgram.enableAttributeArray("aSize");
-    pointProgram.setAttributeBuffer("aSize", GL_FLOAT, 28, 1, nodeBytes);
+    pointProgram.setAttributeBuffer("aSize", GL_FLOAT, offsetof(GraphNodeVertex, size), 1,
+                                    nodeBytes);
     pointBuffer.release();
     pointVao.release();
 
@@ -358,9 +363,11 @@ void FeatureRecurrenceGraphView::initializeGL() {
     lineBuffer.setUsagePattern(QOpenGLBuffer::DynamicDraw);
     lineBuffer.allocate(0);
     lineProgram.enableAttributeArray("aPos");
-    lineProgram.setAttributeBuffer("aPos", GL_FLOAT, 0, 3, edgeBytes);
+    lineProgram.setAttributeBuffer("aPos", GL_FLOAT, offsetof(GraphEdgeVertex, position), 3,
+                                   edgeBytes);
     lineProgram.enableAttributeArray("aCol");
-    lineProgram.setAttributeBuffer("aCol", GL_FLOAT, 12, 4, edgeBytes);
+    lineProgram.setAttributeBuffer("aCol", GL_FLOAT, offsetof(GraphEdgeVertex, color), 4,
+                                   edgeBytes);
     lineBuffer.release();
     lineVao.release();
 }

@@ -1,6 +1,7 @@
 #include "frg/graphoverlay.h"
 
 #include "frg/graphpalette.h"
+#include "scope/samplerate.h"
 
 #include <algorithm>
 #include <QFont>
@@ -44,7 +45,7 @@ void GraphOverlay::paintLegend(QPainter& painter, int width, int height, float l
 
 QString GraphOverlay::tooltipText(int index, const GraphNode& node,
                                   const std::vector<FrequencyBand>& bands, int sampleRate) {
-    const int rate = sampleRate < 1 ? 48000 : sampleRate;
+    const int rate = SampleRate::effective(sampleRate);
     const int band = GraphPalette::dominantBand(node, bands);
     const double bandKHz =
         band >= 0 ? GraphPalette::bandCentre(bands[static_cast<size_t>(band)]) / 1000.0 : 0.0;

@@ -1,5 +1,7 @@
 #include "frg/graphpalette.h"
 
+#include "scope/samplerate.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,10 +15,6 @@ struct Stop {
 constexpr Stop stops[] = {{0.0f, 120, 255, 255}, {0.2f, 80, 255, 80},   {0.4f, 255, 170, 40},
                           {0.55f, 255, 40, 80},  {0.75f, 200, 60, 255}, {1.0f, 40, 80, 255}};
 constexpr int stopCount = sizeof(stops) / sizeof(stops[0]);
-
-int effectiveRate(int sampleRate) {
-    return sampleRate < 1 ? 48000 : sampleRate;
-}
 
 float wrapHue(float h) {
     h = std::fmod(h, 360.0f);
@@ -73,7 +71,7 @@ std::pair<float, float> GraphPalette::effectiveRange(std::pair<float, float> ran
     if (low <= 0.0f)
         low = bands.empty() ? 0.0f : bands.front().first;
     if (high <= 0.0f)
-        high = bands.empty() ? effectiveRate(sampleRate) * 0.5f : bands.back().second;
+        high = bands.empty() ? SampleRate::effective(sampleRate) * 0.5f : bands.back().second;
     return {low, high};
 }
 
@@ -104,7 +102,7 @@ QColor GraphPalette::nodeColor(int mode, const GraphNode& node, std::pair<float,
         return QColor::fromHsvF(wrapHue(p.x() + p.y() + p.z()) / 360.0f, 0.8, 1.0, 1.0);
     if (mode == Pastel)
         return QColor::fromHsvF(wrapHue(10.0f * p.x()) / 360.0f, 0.4, 0.95, 1.0);
-    float f = effectiveRate(sampleRate) * 0.5f * node.centroid;
+    float f = SampleRate::effective(sampleRate) * 0.5f * node.centroid;
     const int band = dominantBand(node, bands);
     if (band >= 0)
         f = bandCentre(bands[static_cast<size_t>(band)]);

@@ -1,6 +1,7 @@
 #include "frg/snapshotframing.h"
 
 #include "frg/featurerecurrencegraphengine.h"
+#include "scope/samplerate.h"
 
 #include <cmath>
 
@@ -19,7 +20,7 @@ int SnapshotFraming::analyse(FeatureRecurrenceGraphEngine& engine, const EngineC
         return 0;
     engine.configure(config);
     engine.clearSamples();
-    const int rate = config.sampleRate < 1 ? 48000 : config.sampleRate;
+    const int rate = SampleRate::effective(config.sampleRate);
     const int step = hop(rate, config.pointsPerSecond);
     // The running time accumulates in float32, like the frames' own clock.
     const float dt = static_cast<float>(static_cast<double>(step) / rate);

@@ -1,9 +1,12 @@
 #include "frg/stereocollectionbuffer.h"
 
+#include "scope/channelselection.h"
+#include "scope/samplerate.h"
+
 #include <cmath>
 
 void StereoCollectionBuffer::resize(int sampleRate, double seconds) {
-    const int rate = sampleRate < 1 ? 48000 : sampleRate;
+    const int rate = SampleRate::effective(sampleRate);
     const int frames = static_cast<int>(std::lround(rate * seconds));
     const int size = frames < 4096 ? 4096 : frames;
     left = QVector<float>(size, 0.0f);
@@ -38,24 +41,14 @@ QVector<float> StereoCollectionBuffer::mono(int count, int source) const {
     int index = position - count;
     if (index < 0)
         index += size;
+    // The recurrence graph listens to the mid signal unless left, right or
+    // side is chosen, where the other views fall back to the left channel.
+    const bool named = source == ChannelSelection::Left || source == ChannelSelection::Right ||
+                       source == ChannelSelection::Side;
+    const int code = named ? source : ChannelSelection::Mid;
     for (int i = 0; i < count; ++i) {
         const int at = (index + i) % size;
-        const float l = std::isfinite(left[at]) ? left[at] : 0.0f;
-        const float r = std::isfinite(right[at]) ? right[at] : 0.0f;
-        switch (source) {
-        case 0:
-            out[i] = l;
-            break;
-        case 1:
-            out[i] = r;
-            break;
-        case 3:
-            out[i] = (l - r) * 0.5f;
-            break;
-        default:
-            out[i] = (l + r) * 0.5f;
-            break;
-        }
+        out[i] = ChannelSelection::select(code, left[at], right[at]);
     }
     return out;
 }

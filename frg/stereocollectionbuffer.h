@@ -9,8 +9,8 @@ public:
     // Capacity = rate x seconds, rounded, at least 4096 frames; empties the buffer.
     void resize(int sampleRate, double seconds);
     void feed(const QVector<float>& interleavedStereo, int frames);
-    // The `count` most recent frames, oldest first, mixed by source
-    // (0 left, 1 right, 3 side, anything else mid); non-finite samples count as 0.
+    // The `count` most recent frames, oldest first, mixed by a ChannelSelection
+    // code (Left, Right, Side; anything else Mid); non-finite samples count as 0.
     QVector<float> mono(int count, int source) const;
 
     int capacity() const { return left.size(); }

@@ -1,5 +1,7 @@
 #include "scope/frequencyaxis.h"
 
+#include "scope/samplerate.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,7 +11,7 @@ constexpr int labelWidth = 44;
 } // namespace
 
 FrequencyAxis::FrequencyAxis(int sampleRate, bool logarithmic, int left, int width)
-    : sampleRate(sampleRate > 0 ? sampleRate : 48000), logarithmic(logarithmic), left(left),
+    : sampleRate(SampleRate::effective(sampleRate)), logarithmic(logarithmic), left(left),
       width(width) {}
 
 double FrequencyAxis::span() const {

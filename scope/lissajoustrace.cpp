@@ -1,5 +1,6 @@
 #include "scope/lissajoustrace.h"
 
+#include "scope/samplerate.h"
 #include "scope/stereosamplering.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ inline double distance(const QPointF& a, const QPointF& b) {
 } // namespace
 
 int LissajousTrace::ringCapacity(int sampleRate, int points) {
-    const qint64 fs = sampleRate > 0 ? sampleRate : 48000;
+    const qint64 fs = SampleRate::effective(sampleRate);
     const qint64 wanted = qMin(10 * fs, qMax(4 * qint64(points), 2 * fs));
     return int(qMin<qint64>(qMax<qint64>(4096, wanted), std::numeric_limits<int>::max() / 2));
 }

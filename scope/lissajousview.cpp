@@ -2,6 +2,7 @@
 
 #include "scope/devicepixelframe.h"
 #include "scope/lissajouspalette.h"
+#include "scope/samplerate.h"
 
 #include <cmath>
 #include <QHideEvent>
@@ -36,7 +37,7 @@ LissajousView::LissajousView(QWidget* parent) : QWidget(parent) {
     // paintEvent covers every pixel: Qt need not clear the area first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(320, 240);
-    format.setSampleRate(48000);
+    format.setSampleRate(SampleRate::fallback);
     format.setChannelCount(2);
     rebuildRing();
     refreshTimer.setInterval(1000 / framesPerSecond);
@@ -46,7 +47,7 @@ LissajousView::LissajousView(QWidget* parent) : QWidget(parent) {
 LissajousView::~LissajousView() = default;
 
 int LissajousView::sampleRate() const {
-    return format.sampleRate() > 0 ? format.sampleRate() : 48000;
+    return SampleRate::effective(format.sampleRate());
 }
 
 void LissajousView::rebuildRing() {

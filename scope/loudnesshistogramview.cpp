@@ -1,6 +1,7 @@
 #include "scope/loudnesshistogramview.h"
 
 #include "scope/devicepixelframe.h"
+#include "scope/samplerate.h"
 
 #include <cmath>
 #include <QLinearGradient>
@@ -30,7 +31,7 @@ LoudnessHistogramView::LoudnessHistogramView(QWidget* parent) : QWidget(parent) 
     // paintEvent covers every pixel: Qt need not clear the area first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(340, 200);
-    format.setSampleRate(48000);
+    format.setSampleRate(SampleRate::fallback);
     format.setChannelCount(2);
     meter.configure(format.sampleRate());
     connect(&refreshTimer, &QTimer::timeout, this, &LoudnessHistogramView::onRefresh);

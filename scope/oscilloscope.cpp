@@ -3,6 +3,7 @@
 #include "scope/devicepixelframe.h"
 #include "scope/oscilloscopelinerasterizer.h"
 #include "scope/oscilloscopetracemath.h"
+#include "scope/samplerate.h"
 #include "scope/scopenumbertext.h"
 
 #include <algorithm>
@@ -38,7 +39,7 @@ QSize Oscilloscope::sizeHint() const {
 }
 
 int Oscilloscope::sampleRate() const {
-    return OscilloscopeTraceMath::effectiveRate(format.sampleRate());
+    return SampleRate::effective(format.sampleRate());
 }
 
 void Oscilloscope::updateCapacity() {

@@ -1,14 +1,17 @@
 #include "scope/oscilloscopetracemath.h"
 
+#include "scope/channelselection.h"
+#include "scope/samplerate.h"
+
 #include <algorithm>
 #include <cmath>
 
 int OscilloscopeTraceMath::windowSamples(double windowMs, int sampleRate) {
-    return std::max(128, int(windowMs / 1000.0 * effectiveRate(sampleRate) + 0.5));
+    return std::max(128, int(windowMs / 1000.0 * SampleRate::effective(sampleRate) + 0.5));
 }
 
 int OscilloscopeTraceMath::ringCapacity(int windowSamples, int sampleRate) {
-    const int rate = effectiveRate(sampleRate);
+    const int rate = SampleRate::effective(sampleRate);
     const int wanted = std::max(4 * windowSamples, int(2.0 * rate));
     if (wanted < 4096)
         return 4096;
@@ -16,18 +19,14 @@ int OscilloscopeTraceMath::ringCapacity(int windowSamples, int sampleRate) {
 }
 
 float OscilloscopeTraceMath::signalValue(int channelMode, int trace, float left, float right) {
-    switch (channelMode) {
-    case Stereo:
+    if (channelMode == Stereo)
         return trace == 0 ? left : right;
-    case Right:
-        return right;
-    case Mid:
-        return (left + right) * 0.5f;
-    case Side:
-        return (left - right) * 0.5f;
-    default:
-        return left;
-    }
+    // Past Stereo the modes follow the channel selection's order.
+    static_assert(Right - Left == ChannelSelection::Right && Mid - Left == ChannelSelection::Mid &&
+                  Side - Left == ChannelSelection::Side);
+    const bool derived = channelMode >= Left && channelMode <= Side;
+    return ChannelSelection::select(derived ? channelMode - Left : ChannelSelection::Left, left,
+                                    right);
 }
 
 float OscilloscopeTraceMath::traceY(float centreY, float plotHeight, float value, float gain) {

@@ -9,8 +9,6 @@ public:
     enum ChannelMode { Stereo = 0, Left = 1, Right = 2, Mid = 3, Side = 4 };
     static constexpr double clipLevel = 1.2;
 
-    // A rate of 0 or less stands for 48000 Hz.
-    static int effectiveRate(int sampleRate) { return sampleRate > 0 ? sampleRate : 48000; }
     // Window length in frames: at least 128.
     static int windowSamples(double windowMs, int sampleRate);
     // Ring length in frames: room for four windows and two seconds, at least

@@ -1,5 +1,7 @@
 #include "scope/shorttermloudnessmeter.h"
 
+#include "scope/samplerate.h"
+
 #include <cmath>
 #include <QtMath>
 
@@ -8,7 +10,7 @@ ShortTermLoudnessMeter::ShortTermLoudnessMeter(int sampleRate) {
 }
 
 void ShortTermLoudnessMeter::configure(int sampleRate) {
-    rate = sampleRate > 0 ? sampleRate : 48000;
+    rate = SampleRate::effective(sampleRate);
     samplesPerBlock = qMax(32, qRound(0.001 * blockMilliseconds * rate));
     const int blocks = qRound(windowSeconds / (blockMilliseconds / 1000.0f));
     blockPowers.fill(0.0, blocks);

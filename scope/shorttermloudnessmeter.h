@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scope/kweightingfilter.h"
+#include "scope/samplerate.h"
 
 #include <QVector>
 
@@ -13,7 +14,7 @@ public:
     static constexpr float windowSeconds = 3.0f;
     static constexpr float silenceLufs = -120.0f;
 
-    explicit ShortTermLoudnessMeter(int sampleRate = 48000);
+    explicit ShortTermLoudnessMeter(int sampleRate = SampleRate::fallback);
 
     // Starts over at the given rate (0 or less means 48000 Hz).
     void configure(int sampleRate);
@@ -33,7 +34,7 @@ public:
 private:
     void finishBlock();
 
-    int rate = 48000;
+    int rate = SampleRate::fallback;
     bool nominalRate = true;
     KWeightingFilter leftFilter;
     KWeightingFilter rightFilter;

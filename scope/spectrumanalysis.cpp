@@ -1,6 +1,7 @@
 #include "scope/spectrumanalysis.h"
 
 #include "scope/channelselection.h"
+#include "scope/samplerate.h"
 #include "scope/spectrumpalette.h"
 
 #include <algorithm>
@@ -36,7 +37,7 @@ void SpectrumAnalysis::reset() {
 }
 
 void SpectrumAnalysis::setSampleRate(int newRate) {
-    rate = newRate > 0 ? newRate : 48000;
+    rate = SampleRate::effective(newRate);
     reset();
 }
 

@@ -2,6 +2,7 @@
 
 #include "scope/hannwindow.h"
 #include "scope/radix2fft.h"
+#include "scope/samplerate.h"
 
 #include <QImage>
 #include <QVector>
@@ -78,7 +79,7 @@ private:
     void computeSpectrum();
     void appendWaterfallRow();
 
-    int rate = 48000;
+    int rate = SampleRate::fallback;
     int n = 4096;
     int writePos = 0;
     int samplesSinceSpectrum = 0;
