@@ -15,8 +15,12 @@ void ApplicationStartup::prepareProcess() {
 
 void ApplicationStartup::configureApplication() {
     QApplication::setStyle(QStringLiteral("Fusion"));
+    setIdentity();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/ondavox.png")));
+}
+
+void ApplicationStartup::setIdentity() {
     QCoreApplication::setOrganizationName(QStringLiteral("Studio Arvenna"));
     QCoreApplication::setApplicationName(QStringLiteral("Ondavox"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/ondavox.png")));
 }

@@ -12,4 +12,6 @@ public:
     static void prepareProcess();
     // Right after it exists: style, identity and icon.
     static void configureApplication();
+    // Organisation, name and version: the settings' and the help's identity.
+    static void setIdentity();
 };
