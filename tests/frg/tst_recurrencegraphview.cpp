@@ -154,6 +154,8 @@ void TestRecurrenceGraphView::notEnoughAudioTakesNoSnapshot() {
 }
 
 void TestRecurrenceGraphView::snapshotDrawsPointsAndFaintLines() {
+    if (ondavox::test::runningUnderWine())
+        QSKIP("Wine 8.0's OpenGL shows no node sprites at the projected node positions");
     snapshot(5.0, 30, 100);
     QCOMPARE(view->engine().config().k, 64);
     QCOMPARE(view->engine().config().historySeconds, 15.0f);
@@ -248,6 +250,8 @@ void TestRecurrenceGraphView::snapshotDrawsPointsAndFaintLines() {
 }
 
 void TestRecurrenceGraphView::colorModeRecoloursAtOnce() {
+    if (ondavox::test::runningUnderWine())
+        QSKIP("Wine 8.0's OpenGL shows no node sprites at the projected node positions");
     snapshot(3.0, 30, 12);
     const auto& nodes = view->engine().nodes();
     for (int mode : {1, 2, 0}) {

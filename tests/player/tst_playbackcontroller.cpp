@@ -147,8 +147,8 @@ void PlaybackControllerTest::unplayableFileReachesErrorLine() {
     QStringList expected{
         QStringLiteral("--- OPEN %1 | size=0 bytes | isFile=0 | readable=%2")
             .arg(QDir::toNativeSeparators(path), QString::number(kind == "folder" ? 1 : 0))};
-    expected << (kind == "folder" ? QStringLiteral("QFile open error: file to open is a directory")
-                                  : QStringLiteral("QFile open error: No such file or directory"));
+    expected << QStringLiteral("QFile open error: ") +
+                    ondavox::test::fileOpenError(path, QIODevice::ReadOnly);
     expected << QStringLiteral("FAIL: ") + message;
     if (kind == "folder")
         expected[0].replace(QStringLiteral("size=0"),
@@ -336,9 +336,10 @@ void PlaybackControllerTest::failedSaveShowsSystemReason() {
         if (auto* box = qobject_cast<QMessageBox*>(modal))
             text = box->text();
     });
-    QVERIFY(!dialog.saveTo(dir.filePath(QStringLiteral("no folder/Ondavox_playback.log"))));
+    const QString missing = dir.filePath(QStringLiteral("no folder/Ondavox_playback.log"));
+    QVERIFY(!dialog.saveTo(missing));
     QCOMPARE(title, QStringLiteral("Save failed"));
-    QCOMPARE(text, QStringLiteral("No such file or directory"));
+    QCOMPARE(text, ondavox::test::fileOpenError(missing, QIODevice::WriteOnly));
 
     const QString good = dir.filePath(QStringLiteral("Ondavox_playback.log"));
     QVERIFY(dialog.saveTo(good));
