@@ -1,3 +1,4 @@
+#include "app/applicationstartup.h"
 #include "app/commandline.h"
 #include "app/italiantranslator.h"
 #include "app/languagesetup.h"
@@ -10,19 +11,12 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QIcon>
 #include <QSettings>
 #include <QTranslator>
 
 #include <cstdio>
 
 namespace {
-
-void setApplicationIdentity() {
-    QCoreApplication::setOrganizationName(QStringLiteral("Studio Arvenna"));
-    QCoreApplication::setApplicationName(QStringLiteral("Ondavox"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
-}
 
 QString storedLanguage() {
     return QSettings().value(QStringLiteral("ui/language"), QStringLiteral("en")).toString();
@@ -38,7 +32,7 @@ QStringList rawArguments(int argc, char** argv) {
 // --help and --version print in the user's language and need no display.
 int printInformation(int argc, char** argv, const CommandLine& commandLine) {
     QCoreApplication app(argc, argv);
-    setApplicationIdentity();
+    ApplicationStartup::setIdentity();
     QTranslator qtTranslator;
     ItalianTranslator italianTranslator;
     installInterfaceLanguage(storedLanguage(), qtTranslator, italianTranslator);
@@ -57,18 +51,9 @@ int main(int argc, char** argv) {
         early.action() == CommandLine::Action::ShowVersion)
         return printInformation(argc, argv, early);
 
-    // Only the Windows build has a Media Foundation service; elsewhere Qt
-    // Multimedia ignores the name and keeps its own default (GStreamer).
-    qputenv("QT_MULTIMEDIA_PREFERRED_PLUGINS", "windowsmediafoundation");
-    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
-    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
-    QApplication::setHighDpiScaleFactorRoundingPolicy(
-        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-
+    ApplicationStartup::prepareProcess();
     QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    setApplicationIdentity();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/ondavox.png")));
+    ApplicationStartup::configureApplication();
 #ifdef ONDAVOX_DESKTOP_INTEGRATION
     // Lets docks and task bars match the window to its launcher (on Wayland
     // through this name; on X11 the entry's StartupWMClass names the window

@@ -1,5 +1,6 @@
 #include "scope/lissajousview.h"
 
+#include "scope/devicepixelframe.h"
 #include "scope/lissajouspalette.h"
 #include "scope/samplerate.h"
 
@@ -14,7 +15,7 @@ constexpr double glowMinDistance = 1.25;
 constexpr double persistenceExponent = 0.85;
 constexpr double glowExponent = 0.7;
 
-constexpr double traceWidth = 1.6;
+constexpr double logicalTraceWidth = 1.6;
 
 const char* sourceLetter(int source) {
     switch (source) {
@@ -182,42 +183,46 @@ void LissajousView::onRefresh() {
             refreshPersistence();
         updateGlow();
     } else {
-        // No audio since the last refresh: let the picture die away.
+        // No audio since the last refresh: let the picture die away. Once
+        // the trace is gone and the fades change no pixel, the picture is
+        // what is on screen and is not painted again.
+        bool changed = !currentTrace.isEmpty();
         currentTrace.clear();
         if (persistenceFactor > 0.0)
-            fadePersistence();
+            changed = fadePersistence() || changed;
         if (!glowImage.isNull())
-            fadeGlow();
+            changed = fadeGlow() || changed;
+        if (!changed)
+            return;
     }
     update();
 }
 
-void LissajousView::fadePersistence() {
+bool LissajousView::fadePersistence() {
     const int alpha = fadeAlpha(persistenceFactor, persistenceExponent);
-    if (alpha <= 254)
-        StrokeRasterizer::fade(persistenceImage, persistenceContent, alpha);
+    return alpha <= 254 && StrokeRasterizer::fade(persistenceImage, persistenceContent, alpha);
 }
 
-void LissajousView::fadeGlow() {
+bool LissajousView::fadeGlow() {
     if (persistenceFactor <= 0.0) {
-        StrokeRasterizer::fade(glowImage, glowContent, 0);
+        const bool changed = StrokeRasterizer::fade(glowImage, glowContent, 0);
         glowContent = QRect();
-        return;
+        return changed;
     }
     const int alpha = fadeAlpha(persistenceFactor, glowExponent);
-    if (alpha <= 254)
-        StrokeRasterizer::fade(glowImage, glowContent, alpha);
+    return alpha <= 254 && StrokeRasterizer::fade(glowImage, glowContent, alpha);
 }
 
 void LissajousView::refreshPersistence() {
     fadePersistence();
-    if (persistenceImage.size() != size()) {
-        persistenceImage = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    const DevicePixelFrame frame(imageRatio, size());
+    if (persistenceImage.size() != frame.size()) {
+        persistenceImage = QImage(frame.size(), QImage::Format_ARGB32_Premultiplied);
         persistenceImage.fill(Qt::transparent);
         persistenceContent = QRect();
     }
     const auto blend = glow ? StrokeRasterizer::Blend::Plus : StrokeRasterizer::Blend::SourceOver;
-    persistenceContent |= drawTrace(persistenceImage, LissajousTrace::plotSquare(rect()), blend);
+    persistenceContent |= drawTrace(persistenceImage, frame, blend);
 }
 
 QSize LissajousView::glowSize() const {
@@ -269,7 +274,12 @@ QRect LissajousView::strokeLine(QImage& image, const QPointF* points, int count,
     return rasterizer.strokePolyline(image, points, count, width, colour, blend);
 }
 
-QRect LissajousView::drawTrace(QImage& image, const QRect& square, StrokeRasterizer::Blend blend) {
+QRect LissajousView::drawTrace(QImage& image, const DevicePixelFrame& frame,
+                               StrokeRasterizer::Blend blend) {
+    // In the widget's device pixels: the square and the pen scaled, the
+    // points thinned by device pixels.
+    const QRect square = frame.map(LissajousTrace::plotSquare(rect()));
+    const double traceWidth = frame.length(logicalTraceWidth);
     LissajousTrace::map(currentTrace, square, traceMinDistance, mapped);
     const int n = mapped.size();
     if (n < 2)
@@ -301,27 +311,34 @@ QRect LissajousView::drawTrace(QImage& image, const QRect& square, StrokeRasteri
 
 void LissajousView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), QColor(12, 12, 14));
-    const QRect square = LissajousTrace::plotSquare(rect());
+    const DevicePixelFrame frame(p, size());
+    if (frame.ratio() != imageRatio) {
+        // Moved to a screen of another ratio, or rendered at one: the
+        // trail starts again at the new resolution.
+        imageRatio = frame.ratio();
+        dropImages();
+    }
+    frame.useDevicePixels(p);
+    p.fillRect(QRect(QPoint(0, 0), frame.size()), QColor(12, 12, 14));
     if (glow && glowIntensity > 0.0 && !glowImage.isNull())
-        paintGlow(p);
+        paintGlow(p, frame);
     if (persistenceFactor > 0.0 && !persistenceImage.isNull())
         p.drawImage(persistenceContent.topLeft(), persistenceImage, persistenceContent);
     else
-        paintTraceDirectly(p, square);
+        paintTraceDirectly(p, frame);
     if (grid)
-        paintGrid(p, square);
-    paintInfo(p);
+        paintGrid(p, frame);
+    paintInfo(p, frame);
 }
 
-void LissajousView::paintGlow(QPainter& p) {
+void LissajousView::paintGlow(QPainter& p, const DevicePixelFrame& frame) {
     if (glowContent.isEmpty())
         return;
     // Only the part of the halo that holds anything is stretched, straight
     // onto the widget; a margin of a pixel lets the filter reach the edges.
     const QRect source = glowContent.adjusted(-1, -1, 1, 1).intersected(glowImage.rect());
-    const double sx = double(width()) / glowImage.width();
-    const double sy = double(height()) / glowImage.height();
+    const double sx = double(frame.size().width()) / glowImage.width();
+    const double sy = double(frame.size().height()) / glowImage.height();
     const QRectF target(source.x() * sx, source.y() * sy, source.width() * sx,
                         source.height() * sy);
     p.save();
@@ -331,32 +348,39 @@ void LissajousView::paintGlow(QPainter& p) {
     p.restore();
 }
 
-void LissajousView::paintTraceDirectly(QPainter& p, const QRect& square) {
-    if (directImage.size() != size()) {
-        directImage = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+void LissajousView::paintTraceDirectly(QPainter& p, const DevicePixelFrame& frame) {
+    if (directImage.size() != frame.size()) {
+        directImage = QImage(frame.size(), QImage::Format_ARGB32_Premultiplied);
         directImage.fill(Qt::transparent);
         directContent = QRect();
     }
     StrokeRasterizer::fade(directImage, directContent, 0);
-    directContent = drawTrace(directImage, square, StrokeRasterizer::Blend::SourceOver);
+    directContent = drawTrace(directImage, frame, StrokeRasterizer::Blend::SourceOver);
     if (!directContent.isEmpty())
         p.drawImage(directContent.topLeft(), directImage, directContent);
 }
 
-void LissajousView::paintGrid(QPainter& p, const QRect& square) {
+void LissajousView::paintGrid(QPainter& p, const DevicePixelFrame& frame) {
+    // One device pixel wide at any ratio, on Qt's thin-line path.
+    const QRect square = LissajousTrace::plotSquare(rect());
+    const QRect device = frame.map(square);
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(QPen(QColor(40, 40, 46), 1, Qt::DotLine));
+    QPen pen(QColor(40, 40, 46), 1, Qt::DotLine);
+    pen.setCosmetic(true);
+    p.setPen(pen);
     for (int i = 1; i <= 9; ++i) {
-        const int x = square.left() + square.width() * i / 10;
-        const int y = square.top() + square.height() * i / 10;
-        p.drawLine(x, square.top(), x, square.bottom());
-        p.drawLine(square.left(), y, square.right(), y);
+        const int x = frame.x(square.left() + square.width() * i / 10);
+        const int y = frame.y(square.top() + square.height() * i / 10);
+        p.drawLine(x, device.top(), x, device.bottom());
+        p.drawLine(device.left(), y, device.right(), y);
     }
-    p.setPen(QPen(QColor(70, 70, 80), 1));
-    const int cx = square.left() + square.width() / 2;
-    const int cy = square.top() + square.height() / 2;
-    p.drawLine(cx, square.top(), cx, square.bottom());
-    p.drawLine(square.left(), cy, square.right(), cy);
+    pen.setColor(QColor(70, 70, 80));
+    pen.setStyle(Qt::SolidLine);
+    p.setPen(pen);
+    const int cx = frame.x(square.left() + square.width() / 2);
+    const int cy = frame.y(square.top() + square.height() / 2);
+    p.drawLine(cx, device.top(), cx, device.bottom());
+    p.drawLine(device.left(), cy, device.right(), cy);
 }
 
 QString LissajousView::infoText() const {
@@ -371,7 +395,8 @@ QString LissajousView::infoText() const {
         .arg(QString());
 }
 
-void LissajousView::paintInfo(QPainter& p) {
+void LissajousView::paintInfo(QPainter& p, const DevicePixelFrame& frame) {
+    frame.useLogicalPixels(p);
     QFont f = font();
     f.setPointSizeF(qMax(8.0, f.pointSizeF() - 1));
     p.setFont(f);
@@ -387,6 +412,11 @@ void LissajousView::resizeEvent(QResizeEvent* event) {
 
 void LissajousView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The images are built at the screen's ratio from the first refresh on.
+    if (devicePixelRatioF() != imageRatio) {
+        imageRatio = devicePixelRatioF();
+        dropImages();
+    }
 }
 
 void LissajousView::hideEvent(QHideEvent* event) {

@@ -12,6 +12,8 @@
 
 // X/Y vectorscope of the captured stereo audio: the newest samples as a
 // soft-clipped trace with an optional phosphor trail and additive halo.
+class DevicePixelFrame;
+
 class LissajousView : public QWidget {
     Q_OBJECT
 
@@ -69,20 +71,22 @@ private:
     void dropImages();
     void dropGlowImage();
     void refreshPersistence();
-    void fadePersistence();
-    void fadeGlow();
+    // Return whether the fade changed any pixel.
+    bool fadePersistence();
+    bool fadeGlow();
     void updateGlow();
     QSize glowSize() const;
     QColor newestColor(int count) const;
-    // Strokes the trace mapped into square onto image; returns the pixels
-    // touched.
-    QRect drawTrace(QImage& image, const QRect& square, StrokeRasterizer::Blend blend);
+    // Strokes the trace onto an image of the frame's device pixels; returns
+    // the pixels touched.
+    QRect drawTrace(QImage& image, const DevicePixelFrame& frame, StrokeRasterizer::Blend blend);
     QRect strokeLine(QImage& image, const QPointF* points, int count, double width,
                      const QColor& colour, StrokeRasterizer::Blend blend);
-    void paintGlow(QPainter& p);
-    void paintTraceDirectly(QPainter& p, const QRect& square);
-    void paintGrid(QPainter& p, const QRect& square);
-    void paintInfo(QPainter& p);
+    // Painters drawing in the widget's device pixels.
+    void paintGlow(QPainter& p, const DevicePixelFrame& frame);
+    void paintTraceDirectly(QPainter& p, const DevicePixelFrame& frame);
+    void paintGrid(QPainter& p, const DevicePixelFrame& frame);
+    void paintInfo(QPainter& p, const DevicePixelFrame& frame);
 
     QAudioFormat format;
     StereoSampleRing ring;
@@ -92,6 +96,8 @@ private:
     LissajousTrace::Settings settings;
     bool grid = true;
     double persistenceFactor = 0.85;
+    // Device pixels per logical pixel of the trace images: the last paint's.
+    double imageRatio = 1.0;
     QImage persistenceImage;
     QImage glowImage;
     // Where the images hold anything: fading and drawing visit only that.

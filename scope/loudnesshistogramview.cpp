@@ -1,5 +1,6 @@
 #include "scope/loudnesshistogramview.h"
 
+#include "scope/devicepixelframe.h"
 #include "scope/samplerate.h"
 
 #include <cmath>
@@ -27,6 +28,8 @@ const QColor markerColour(255, 235, 140);
 
 LoudnessHistogramView::LoudnessHistogramView(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(false);
+    // paintEvent covers every pixel: Qt need not clear the area first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(340, 200);
     format.setSampleRate(SampleRate::fallback);
     format.setChannelCount(2);
@@ -83,14 +86,19 @@ void LoudnessHistogramView::feedAudio(const QVector<float>& interleavedStereo, i
     if (!active || frames <= 0 || interleavedStereo.size() < 2 * qint64(frames))
         return;
     meter.process(interleavedStereo.constData(), frames, [this] {
-        // The first 3 s only fill the window.
+        // Each block moves the short-term marker; the first 3 s only fill
+        // the window.
+        changed = true;
         if (meter.windowFull() && histogram.add(meter.shortTermLufs()))
             emitStats();
     });
 }
 
 void LoudnessHistogramView::onRefresh() {
-    update();
+    // Everything drawn changes with a 100 ms block or a setting; between
+    // them a repaint would show the same picture.
+    if (changed)
+        update();
 }
 
 void LoudnessHistogramView::emitStats() {
@@ -129,29 +137,71 @@ double LoudnessHistogramView::xForLufs(const QRectF& plot, float lufs) const {
 }
 
 void LoudnessHistogramView::paintEvent(QPaintEvent*) {
+    // What only the size, palette and settings change (background, card,
+    // plot, grid, axis labels, footer) is kept in an image of the widget's
+    // device pixels; a paint puts it back and draws the measurements over it.
+    changed = false;
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
+    const DevicePixelFrame frame(p, size());
     const QRectF card = QRectF(rect()).adjusted(12, 10, -12, -30);
     const QRectF plot = card.adjusted(12, 12, -12, -22);
-
-    paintBackground(p, card, plot);
+    const QString key = staticLayerKey(frame);
+    if (staticLayer.size() != frame.size() || key != staticKey) {
+        staticLayer = QImage(frame.size(), QImage::Format_RGB32);
+        QPainter layer(&staticLayer);
+        frame.useLogicalPixels(layer);
+        layer.setFont(font());
+        paintStaticLayer(layer, card, plot);
+        staticKey = key;
+    }
+    frame.useDevicePixels(p);
+    p.drawImage(0, 0, staticLayer);
+    frame.useLogicalPixels(p);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
     p.save();
-    QPainterPath clip;
-    clip.addRoundedRect(plot, 8, 8);
-    p.setClipPath(clip);
-    QLinearGradient plotFill(plot.topLeft(), plot.bottomLeft());
-    plotFill.setColorAt(0, QColor(0, 0, 0, 28));
-    plotFill.setColorAt(1, QColor(0, 0, 0, 55));
-    p.fillRect(plot, plotFill);
-    paintGrid(p, plot);
+    p.setClipPath(plotClip(plot));
     if (showPercentiles)
         paintPercentiles(p, plot);
     paintBars(p, plot);
     paintMarker(p, plot);
     p.restore();
-    paintAxisLabels(p, card, plot);
     paintHeader(p, card);
+}
+
+QString LoudnessHistogramView::staticLayerKey(const DevicePixelFrame& frame) const {
+    const QPalette& colours = palette();
+    return QStringLiteral("%1x%2 %3 %4 %5 %6 %7 %8 %9")
+        .arg(width())
+        .arg(height())
+        .arg(frame.ratio())
+        .arg(frame.x(0.5))
+        .arg(frame.y(0.5))
+        .arg(colours.color(QPalette::Window).rgba())
+        .arg(colours.color(QPalette::Text).rgba())
+        .arg(font().key(), footerText());
+}
+
+QPainterPath LoudnessHistogramView::plotClip(const QRectF& plot) {
+    QPainterPath clip;
+    clip.addRoundedRect(plot, 8, 8);
+    return clip;
+}
+
+void LoudnessHistogramView::paintStaticLayer(QPainter& p, const QRectF& card,
+                                             const QRectF& plot) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    paintBackground(p, card, plot);
+    p.save();
+    p.setClipPath(plotClip(plot));
+    QLinearGradient plotFill(plot.topLeft(), plot.bottomLeft());
+    plotFill.setColorAt(0, QColor(0, 0, 0, 28));
+    plotFill.setColorAt(1, QColor(0, 0, 0, 55));
+    p.fillRect(plot, plotFill);
+    paintGrid(p, plot);
+    p.restore();
+    paintAxisLabels(p, card, plot);
     paintFooter(p);
 }
 
@@ -172,14 +222,17 @@ void LoudnessHistogramView::paintBackground(QPainter& p, const QRectF& card, con
 }
 
 void LoudnessHistogramView::paintGrid(QPainter& p, const QRectF& plot) {
+    // Aliased lines one device pixel wide at any ratio.
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     const int lo = int(LoudnessHistogram::minimumLufs);
     const int hi = int(LoudnessHistogram::maximumLufs);
     const double pixelsPerLu = plot.width() / double(hi - lo);
     const int minorStep = pixelsPerLu >= 16 ? 1 : (pixelsPerLu >= 9 ? 2 : 0);
-    const QPen major(QColor(255, 255, 255, 22), 1);
-    const QPen minor(QColor(255, 255, 255, 12), 1);
+    QPen major(QColor(255, 255, 255, 22), 1);
+    QPen minor(QColor(255, 255, 255, 12), 1);
+    major.setCosmetic(true);
+    minor.setCosmetic(true);
     for (int v = lo; v <= hi; ++v) {
         const bool isMajor = v % 5 == 0;
         if (!isMajor && (minorStep == 0 || v % minorStep != 0))

@@ -4,6 +4,8 @@
 #include "scope/shorttermloudnessmeter.h"
 
 #include <QAudioFormat>
+#include <QImage>
+#include <QPainterPath>
 #include <QTimer>
 #include <QVector>
 #include <QWidget>
@@ -11,6 +13,8 @@
 // Short-term (3 s) K-weighted stereo loudness of the captured audio, shown as
 // a decaying histogram with the 10th/95th percentile band of everything
 // measured since the last reset.
+class DevicePixelFrame;
+
 class LoudnessHistogramView : public QWidget {
     Q_OBJECT
 
@@ -56,6 +60,9 @@ private:
     void emitStats();
     double xForLufs(const QRectF& plot, float lufs) const;
     void paintBackground(QPainter& p, const QRectF& card, const QRectF& plot);
+    QString staticLayerKey(const DevicePixelFrame& frame) const;
+    static QPainterPath plotClip(const QRectF& plot);
+    void paintStaticLayer(QPainter& p, const QRectF& card, const QRectF& plot);
     void paintGrid(QPainter& p, const QRectF& plot);
     void paintPercentiles(QPainter& p, const QRectF& plot);
     void paintBars(QPainter& p, const QRectF& plot);
@@ -70,4 +77,9 @@ private:
     bool showPercentiles = true;
     QTimer refreshTimer;
     bool active = false;
+    // A block or a setting changed the picture since the last paint.
+    bool changed = true;
+    // Background, card, plot, grid, axis labels and footer in device pixels.
+    QImage staticLayer;
+    QString staticKey;
 };

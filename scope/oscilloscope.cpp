@@ -1,5 +1,6 @@
 #include "scope/oscilloscope.h"
 
+#include "scope/devicepixelframe.h"
 #include "scope/oscilloscopelinerasterizer.h"
 #include "scope/oscilloscopetracemath.h"
 #include "scope/samplerate.h"
@@ -9,7 +10,6 @@
 #include <cmath>
 #include <cstring>
 #include <QMutexLocker>
-#include <QPaintEngine>
 #include <QPainter>
 
 namespace {
@@ -20,6 +20,7 @@ const QColor centreColour(85, 85, 95);
 const QColor infoColour(160, 160, 170);
 const QColor leftColour(100, 240, 140);
 const QColor rightColour(240, 100, 255);
+constexpr double lineWidth = 2.0; // logical pixels
 } // namespace
 
 Oscilloscope::Oscilloscope(QWidget* parent) : QWidget(parent) {
@@ -61,6 +62,18 @@ void Oscilloscope::feedAudio(const QVector<float>& interleavedStereo, int frames
     QMutexLocker lock(&mutex);
     ring.write(interleavedStereo, frames);
     polylineValid = false;
+    dataPending = true;
+    wakeRefresh();
+}
+
+void Oscilloscope::scheduleRepaint() {
+    repaintPending = true;
+    wakeRefresh();
+}
+
+void Oscilloscope::wakeRefresh() {
+    if (active && !refreshTimer.isActive())
+        refreshTimer.start();
 }
 
 void Oscilloscope::setFormat(const QAudioFormat& newFormat) {
@@ -78,6 +91,7 @@ void Oscilloscope::setFormat(const QAudioFormat& newFormat) {
     if (active && !refreshTimer.isActive())
         refreshTimer.start();
     selectWindow();
+    scheduleRepaint();
     update();
 }
 
@@ -89,6 +103,7 @@ void Oscilloscope::reset() {
         viewCount = 0;
     }
     polylineValid = false;
+    scheduleRepaint();
     update();
 }
 
@@ -97,6 +112,7 @@ void Oscilloscope::setChannelMode(int mode) {
         return;
     channelMode = mode;
     polylineValid = false;
+    scheduleRepaint();
     update();
 }
 
@@ -105,6 +121,7 @@ void Oscilloscope::setTraceMode(int mode) {
         return;
     traceMode = mode;
     polylineValid = false;
+    scheduleRepaint();
     update();
 }
 
@@ -112,6 +129,7 @@ void Oscilloscope::setWindowMs(double ms) {
     windowMs = std::isfinite(ms) ? std::clamp(ms, 5.0, 5000.0) : 100.0;
     const int previous = windowSamples;
     windowSamples = OscilloscopeTraceMath::windowSamples(windowMs, format.sampleRate());
+    scheduleRepaint(); // the info line shows the window
     if (std::abs(windowSamples - previous) > 10) {
         updateCapacity();
         hasFrame = false;
@@ -127,6 +145,7 @@ void Oscilloscope::setGain(double g) {
         return;
     gain = g;
     polylineValid = false;
+    scheduleRepaint();
     update();
 }
 
@@ -142,6 +161,7 @@ void Oscilloscope::showEvent(QShowEvent* event) {
     if (active)
         return;
     active = true;
+    repaintPending = true;
     setFps(fps);
     setUpdatesEnabled(true);
 }
@@ -158,15 +178,28 @@ void Oscilloscope::hideEvent(QHideEvent* event) {
 void Oscilloscope::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     polylineValid = false;
+    scheduleRepaint();
 }
 
 void Oscilloscope::onRefresh() {
+    // Without new audio or a change the picture would be the same as the
+    // one on screen: the tick then costs next to nothing.
     selectWindow();
+    if (!repaintPending) {
+        // Asleep until the next block: a page without audio should not
+        // wake the program 30 times a second.
+        refreshTimer.stop();
+        return;
+    }
+    repaintPending = false;
     update();
 }
 
 void Oscilloscope::selectWindow() {
     QMutexLocker lock(&mutex);
+    // New audio shows once the window that holds it is selected.
+    repaintPending = repaintPending || dataPending;
+    dataPending = false;
     if (ring.available() < windowSamples || ring.capacity() == 0) {
         hasFrame = false;
         polylineValid = false;
@@ -213,30 +246,36 @@ QRect Oscilloscope::plotRect() const {
 }
 
 void Oscilloscope::paintEvent(QPaintEvent*) {
-    // The frame is composed in an image of the widget's size that keeps the
-    // graticule between paints: the traces become runs of pixels per column
-    // (the line stroked by our own rasterizer), and only the rows the last
-    // traces touched are put back from the graticule layer before the new
-    // runs are written. Every pixel is painted, so Qt need not fill the
-    // background first.
-    const QRect plot = plotRect();
-    const QString info = infoText();
-    if (graticuleImage.size() != size() || graticuleKey != info) {
-        graticuleImage = QImage(size(), QImage::Format_RGB32);
+    // The frame is composed in widget device pixels, in an image that keeps
+    // the graticule between paints: the traces become runs of pixels per
+    // device column (the line stroked by our own rasterizer), and only the
+    // rows the last traces touched are put back from the graticule layer
+    // before the new runs are written. Every pixel is painted, so Qt need
+    // not fill the background first.
+    repaintPending = false; // what follows shows the current state
+    QPainter painter(this);
+    const DevicePixelFrame frame(painter, size());
+    const QRect plot = frame.map(plotRect());
+    const QString key = infoText() + QStringLiteral(" %1 %2 %3")
+                                         .arg(frame.ratio())
+                                         .arg(frame.x(0.5))
+                                         .arg(frame.y(0.5));
+    if (graticuleImage.size() != frame.size() || graticuleKey != key) {
+        graticuleImage = QImage(frame.size(), QImage::Format_RGB32);
         {
             QPainter layer(&graticuleImage);
             layer.setFont(font());
             layer.setRenderHint(QPainter::Antialiasing, false);
             layer.fillRect(graticuleImage.rect(), background);
-            paintGraticule(layer, plot);
+            paintGraticule(layer, frame);
         }
-        graticuleKey = info;
+        graticuleKey = key;
         frameImage = graticuleImage.copy();
         dirtyTop = 0;
         dirtyBottom = -1;
     }
-    QPainter painter(this);
     if (!hasFrame || ring.capacity() <= 0 || viewCount < 2 || plot.isEmpty()) {
+        frame.useDevicePixels(painter);
         painter.drawImage(0, 0, graticuleImage);
         return;
     }
@@ -244,7 +283,6 @@ void Oscilloscope::paintEvent(QPaintEvent*) {
     const bool envelope = traceMode == Envelope || traceMode == Both;
     const bool line = traceMode == Line || traceMode == Both;
     const QRect area = plot.intersected(frameImage.rect());
-    QPoint origin;
     for (OscilloscopeTraceRuns& layer : layers)
         layer.reset(area.left(), 0);
     if (envelope) {
@@ -253,53 +291,28 @@ void Oscilloscope::paintEvent(QPaintEvent*) {
             envelopeRuns(area, plot, 1, layers[1]);
     }
     if (line) {
-        if (!polylineValid)
+        if (!polylineValid || polylinePlot != plot)
             rebuildPolylines(plot);
+        const float width = float(frame.length(lineWidth));
         OscilloscopeLineRasterizer::stroke(area, polylineLeft.constData(), polylineLeft.size(),
-                                           layers[2]);
+                                           layers[2], width);
         if (stereo)
             OscilloscopeLineRasterizer::stroke(area, polylineRight.constData(),
-                                               polylineRight.size(), layers[3]);
+                                               polylineRight.size(), layers[3], width);
     }
-    if (QImage* target = directTarget(painter, origin)) {
+    // Straight into the painter's image when it can be: one pass instead of
+    // a composed frame and its copy.
+    if (QImage* target = frame.directImage(painter, QRect(QPoint(0, 0), frame.size()))) {
         static const QRgb colours[4] = {leftColour.rgb(), rightColour.rgb(), leftColour.rgb(),
                                         rightColour.rgb()};
         OscilloscopeTraceRuns* const order[4] = {&layers[0], &layers[1], &layers[2], &layers[3]};
-        OscilloscopeTraceRuns::composeOnto(*target, origin, graticuleImage, order, colours, 4);
+        OscilloscopeTraceRuns::composeOnto(*target, frame.deviceRect().topLeft(), graticuleImage,
+                                           order, colours, 4);
         return;
     }
     composeFrame();
+    frame.useDevicePixels(painter);
     painter.drawImage(0, 0, frameImage);
-}
-
-QImage* Oscilloscope::directTarget(QPainter& painter, QPoint& origin) const {
-    // When the painter draws straight into an image (the window's backing
-    // store, or a render() target) that holds all of this widget unclipped
-    // and unscaled, the frame is composed right there rather than in
-    // frameImage and then copied: at full screen that copy is as much work
-    // as the composing itself.
-    QPaintEngine* engine = painter.paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster)
-        return nullptr;
-    QPaintDevice* device = engine->paintDevice();
-    if (!device || device->devType() != QInternal::Image)
-        return nullptr;
-    QImage* image = static_cast<QImage*>(device);
-    if ((image->format() != QImage::Format_RGB32 &&
-         image->format() != QImage::Format_ARGB32_Premultiplied) ||
-        image->devicePixelRatio() != 1.0 || !image->isDetached())
-        return nullptr;
-    const QTransform transform = painter.deviceTransform();
-    if (transform.type() > QTransform::TxTranslate ||
-        transform.dx() != std::floor(transform.dx()) ||
-        transform.dy() != std::floor(transform.dy()))
-        return nullptr;
-    origin = QPoint(int(transform.dx()), int(transform.dy()));
-    const QRect area = rect().translated(origin);
-    const QRegion clip = engine->systemClip();
-    if (!image->rect().contains(area) || (!clip.isEmpty() && !(QRegion(area) - clip).isEmpty()))
-        return nullptr;
-    return image;
 }
 
 void Oscilloscope::composeFrame() {
@@ -311,33 +324,52 @@ void Oscilloscope::composeFrame() {
                                    dirtyTop, dirtyBottom);
 }
 
-void Oscilloscope::paintGraticule(QPainter& painter, const QRect& plot) const {
+void Oscilloscope::paintGraticule(QPainter& painter, const DevicePixelFrame& frame) const {
+    // Lines in device pixels, one device pixel wide at any ratio: a wider
+    // dotted pen would leave Qt's thin-line path, and sharp lines need
+    // whole pixels anyway.
+    const QRect plot = plotRect();
     const int left = plot.left();
     const int top = plot.top();
     const int w = plot.width();
     const int h = plot.height();
-    painter.setPen(QPen(minorColour, 1, Qt::DotLine));
+    const int deviceLeft = frame.x(left);
+    const int deviceRight = frame.x(plot.right());
+    const int deviceTop = frame.y(top);
+    const int deviceBottom = frame.y(plot.bottom());
+    const auto vertical = [&](int x) {
+        painter.drawLine(frame.x(x), deviceTop, frame.x(x), deviceBottom);
+    };
+    const auto horizontal = [&](int y) {
+        painter.drawLine(deviceLeft, frame.y(y), deviceRight, frame.y(y));
+    };
+    QPen pen(minorColour, 1, Qt::DotLine);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
     for (int i = 1; i < 50; ++i) {
         if (i % 5 != 0)
-            painter.drawLine(left + i * w / 50, top, left + i * w / 50, plot.bottom());
+            vertical(left + i * w / 50);
     }
     for (int i = 1; i < 40; ++i) {
         if (i % 5 != 0)
-            painter.drawLine(left, top + i * h / 40, plot.right(), top + i * h / 40);
+            horizontal(top + i * h / 40);
     }
-    painter.setPen(QPen(majorColour, 1, Qt::DotLine));
+    pen.setColor(majorColour);
+    painter.setPen(pen);
     for (int i = 1; i < 10; ++i)
-        painter.drawLine(left + i * w / 10, top, left + i * w / 10, plot.bottom());
+        vertical(left + i * w / 10);
     for (int i = 1; i < 8; ++i)
-        painter.drawLine(left, top + i * h / 8, plot.right(), top + i * h / 8);
-    painter.setPen(QPen(centreColour, 1, Qt::SolidLine));
-    const int centreY = top + h / 2;
-    painter.drawLine(left, centreY, plot.right(), centreY);
+        horizontal(top + i * h / 8);
+    pen.setColor(centreColour);
+    pen.setStyle(Qt::SolidLine);
+    painter.setPen(pen);
+    horizontal(top + h / 2);
 
     QFont font = painter.font();
     if (font.pointSizeF() > 0)
         font.setPointSizeF(std::max(8.0, font.pointSizeF() - 1.0));
     painter.save();
+    frame.useLogicalPixels(painter);
     painter.setFont(font);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -392,5 +424,6 @@ void Oscilloscope::rebuildPolylines(const QRect& plot) {
             polylineRight[i] =
                 QPointF(x, OscilloscopeTraceMath::traceY(centreY, height, valueAt(j, 1), g));
     }
+    polylinePlot = plot;
     polylineValid = true;
 }

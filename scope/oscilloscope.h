@@ -11,6 +11,7 @@
 #include <QVector>
 #include <QWidget>
 
+class DevicePixelFrame;
 class QPainter;
 
 // Free-running oscilloscope of the captured mix: the newest 5 ms ... 5 s
@@ -66,15 +67,18 @@ private:
     int sampleRate() const;
     void updateCapacity();
     void selectWindow();
+    // The picture changed: repainted at the next tick.
+    void scheduleRepaint();
+    // The refresh timer sleeps while nothing changes; this wakes it.
+    void wakeRefresh();
     float valueAt(int position, int trace) const;
     QVector<float> windowValues(int trace) const;
     QRect plotRect() const;
-    void paintGraticule(QPainter& painter, const QRect& plot) const;
+    void paintGraticule(QPainter& painter, const DevicePixelFrame& frame) const;
     void envelopeRuns(const QRect& area, const QRect& plot, int trace,
                       OscilloscopeTraceRuns& out) const;
     void rebuildPolylines(const QRect& plot);
     void composeFrame();
-    QImage* directTarget(QPainter& painter, QPoint& origin) const;
 
     StereoSampleRing ring;
     mutable QMutex mutex;
@@ -92,7 +96,12 @@ private:
     QVector<QPointF> polylineLeft;
     QVector<QPointF> polylineRight;
     bool polylineValid = false;
+    QRect polylinePlot; // the device plot the cached lines were built for
     bool active = false;
+    // Something the picture shows changed since the last repaint request.
+    bool repaintPending = true;
+    // Audio arrived since the window was last selected.
+    bool dataPending = false;
     QImage graticuleImage; // background, graticule and info line
     QString graticuleKey;  // the info line the graticule image was drawn with
     QImage frameImage;     // graticule plus traces, reused between paints

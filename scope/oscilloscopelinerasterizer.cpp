@@ -56,7 +56,7 @@ void OscilloscopeLineRasterizer::stroke(const QRect& area, const QPointF* points
     if (area.isEmpty() || count < 2)
         return;
     const int left = int(points[0].x());
-    const float h = std::clamp(penWidth, 0.1f, 2.0f) * 0.5f;
+    const float h = std::clamp(penWidth, 0.1f, 4.0f) * 0.5f;
     const int reach = int(std::ceil(h)); // columns a segment's band reaches beyond its ends
     const int firstColumn = std::max(area.left(), left - reach);
     const int lastColumn = std::min(area.right(), left + count - 1 + reach);

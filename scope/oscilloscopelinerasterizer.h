@@ -17,7 +17,7 @@ class OscilloscopeLineRasterizer {
 public:
     // Strokes the polyline through points[0 ... count - 1], whose x must be
     // points[0].x() + i with an integral points[0].x(), with a pen of the
-    // given width (at most 2) and flat ends, clipped to clip and the image.
+    // given width (at most 4) and flat ends, clipped to clip and the image.
     static void stroke(const QRect& clip, const QPointF* points, int count,
                        OscilloscopeTraceRuns& out, float penWidth = 2.0f);
 };

@@ -1,5 +1,6 @@
 #include "scope/spectrumanalyzer.h"
 
+#include "scope/devicepixelframe.h"
 #include "scope/frequencyaxis.h"
 #include "scope/scopenumbertext.h"
 
@@ -23,6 +24,14 @@ const QColor curveColour(83, 211, 247);
 const QColor hoverLineColour(220, 230, 237);
 const QColor hoverBoxColour(8, 12, 16, 220);
 constexpr int labelBoxWidth = 47;
+constexpr double curveWidth = 1.4; // logical pixels
+
+// One device pixel wide at any ratio: Qt's fast path for thin lines.
+QPen thinPen(const QColor& colour, Qt::PenStyle style = Qt::SolidLine) {
+    QPen pen(colour, 1.0, style);
+    pen.setCosmetic(true);
+    return pen;
+}
 } // namespace
 
 SpectrumAnalyzer::SpectrumAnalyzer(QWidget* parent) : QWidget(parent) {
@@ -46,7 +55,13 @@ QSize SpectrumAnalyzer::sizeHint() const {
 
 void SpectrumAnalyzer::feedAudio(const QVector<float>& interleavedStereo, int frames) {
     if (engine.feed(interleavedStereo, frames))
-        dirty = true;
+        markForRefresh();
+}
+
+void SpectrumAnalyzer::markForRefresh() {
+    dirty = true;
+    if (!refreshTimer.isActive())
+        refreshTimer.start();
 }
 
 void SpectrumAnalyzer::setFormat(const QAudioFormat& format) {
@@ -113,8 +128,13 @@ void SpectrumAnalyzer::markChanged() {
 }
 
 void SpectrumAnalyzer::onRefresh() {
-    if (!isVisible() || !dirty)
+    // With nothing new the timer stops until the next spectrum or mouse
+    // move, so a page without audio does not wake the program 30 times a
+    // second.
+    if (!isVisible() || !dirty) {
+        refreshTimer.stop();
         return;
+    }
     dirty = false;
     update();
 }
@@ -122,13 +142,13 @@ void SpectrumAnalyzer::onRefresh() {
 void SpectrumAnalyzer::mouseMoveEvent(QMouseEvent* event) {
     hoverPos = event->pos();
     hovering = true;
-    dirty = true;
+    markForRefresh();
     QWidget::mouseMoveEvent(event);
 }
 
 void SpectrumAnalyzer::leaveEvent(QEvent* event) {
     hovering = false;
-    dirty = true;
+    markForRefresh();
     QWidget::leaveEvent(event);
 }
 
@@ -195,29 +215,37 @@ QString SpectrumAnalyzer::hoverReadout() const {
 }
 
 void SpectrumAnalyzer::paintEvent(QPaintEvent*) {
-    const QString key = staticLayerKey();
-    if (staticLayer.size() != size() || key != staticKey) {
-        paintStaticLayer();
+    // Everything is drawn in widget device pixels with the geometry scaled,
+    // so 1-pixel lines stay on Qt's thin-line path and nothing is resampled.
+    dirty = false; // this paint shows everything there is
+    QPainter painter(this);
+    const DevicePixelFrame frame(painter, size());
+    const QString key = staticLayerKey() + QStringLiteral(" %1 %2 %3")
+                                               .arg(frame.ratio())
+                                               .arg(frame.x(0.5))
+                                               .arg(frame.y(0.5));
+    if (staticLayer.size() != frame.size() || key != staticKey) {
+        paintStaticLayer(frame);
         staticKey = key;
     }
-    QPainter painter(this);
+    frame.useDevicePixels(painter);
     painter.setFont(fixedFont);
     const QRect spectrum = spectrumSection();
     const QRect waterfall = waterfallSection();
     // The waterfall image covers its plot, so that part of the static layer
     // is left out of the copy.
-    const QRect waterfallPlot = waterfall.isNull() ? QRect() : plotRectOf(waterfall);
+    const QRect waterfallPlot = waterfall.isNull() ? QRect() : frame.map(plotRectOf(waterfall));
     if (waterfallPlot.isNull() || engine.waterfall().isNull()) {
         painter.drawImage(0, 0, staticLayer);
     } else {
-        const QRegion uncovered = QRegion(rect()).subtracted(waterfallPlot);
+        const QRegion uncovered = QRegion(staticLayer.rect()).subtracted(waterfallPlot);
         for (const QRect& part : uncovered)
             painter.drawImage(part.topLeft(), staticLayer, part);
     }
     if (!spectrum.isNull())
-        paintSpectrum(painter, spectrum);
+        paintSpectrum(painter, frame, spectrum);
     if (!waterfall.isNull())
-        paintWaterfall(painter, waterfall);
+        paintWaterfall(painter, frame, waterfall);
 }
 
 QString SpectrumAnalyzer::staticLayerKey() const {
@@ -232,74 +260,91 @@ QString SpectrumAnalyzer::staticLayerKey() const {
         .arg(fixedFont.key());
 }
 
-void SpectrumAnalyzer::paintStaticLayer() {
-    staticLayer = QImage(size(), QImage::Format_RGB32);
+void SpectrumAnalyzer::paintStaticLayer(const DevicePixelFrame& frame) {
+    staticLayer = QImage(frame.size(), QImage::Format_RGB32);
     QPainter painter(&staticLayer);
     painter.fillRect(staticLayer.rect(), background);
     painter.setFont(fixedFont);
     const QRect spectrum = spectrumSection();
     const QRect waterfall = waterfallSection();
     if (!spectrum.isNull())
-        paintSpectrumStatic(painter, spectrum);
+        paintSpectrumStatic(painter, frame, spectrum);
     if (!waterfall.isNull())
-        paintWaterfallStatic(painter, waterfall);
+        paintWaterfallStatic(painter, frame, waterfall);
 }
 
-void SpectrumAnalyzer::paintTitle(QPainter& painter, const QRect& section,
-                                  const QString& title) const {
-    painter.setPen(titleColour);
-    painter.drawText(section.adjusted(5, 1, -5, 0), Qt::AlignLeft | Qt::AlignTop, title);
+void SpectrumAnalyzer::paintText(QPainter& painter, const DevicePixelFrame& frame,
+                                 const QRect& box, int flags, const QString& text,
+                                 const QColor& colour) const {
+    // Text is laid out in logical pixels, as at ratio 1, and drawn scaled.
+    painter.save();
+    frame.useLogicalPixels(painter);
+    painter.setPen(colour);
+    painter.drawText(box, flags, text);
+    painter.restore();
 }
 
-void SpectrumAnalyzer::paintSpectrumStatic(QPainter& painter, const QRect& section) const {
-    const QRect plot = plotRectOf(section);
-    if (plot.isNull())
+void SpectrumAnalyzer::paintTitle(QPainter& painter, const DevicePixelFrame& frame,
+                                  const QRect& section, const QString& title) const {
+    paintText(painter, frame, section.adjusted(5, 1, -5, 0), Qt::AlignLeft | Qt::AlignTop, title,
+              titleColour);
+}
+
+void SpectrumAnalyzer::paintSpectrumStatic(QPainter& painter, const DevicePixelFrame& frame,
+                                           const QRect& section) const {
+    const QRect logicalPlot = plotRectOf(section);
+    if (logicalPlot.isNull())
         return;
+    const QRect plot = frame.map(logicalPlot);
     painter.fillRect(plot, plotBackground);
-    paintTitle(painter, section, spectrumTitle());
-    paintFrequencyGrid(painter, plot);
+    paintTitle(painter, frame, section, spectrumTitle());
+    paintFrequencyGrid(painter, frame, logicalPlot);
 
     const double floorDb = engine.dbFloor();
     const double ceilingDb = engine.dbCeiling();
     for (int i = 0; i <= 5; ++i) {
         const int y = plot.top() + int(std::lround(i * (plot.height() - 1) / 5.0));
-        painter.setPen(gridColour);
+        painter.setPen(thinPen(gridColour));
         painter.drawLine(plot.left(), y, plot.right(), y);
-        painter.setPen(labelColour);
-        painter.drawText(QRect(section.left(), y - 8, labelBoxWidth, 16),
-                         Qt::AlignRight | Qt::AlignVCenter,
-                         ScopeNumberText::fixed(ceilingDb - (ceilingDb - floorDb) * i / 5.0, 0));
+        const int labelY =
+            logicalPlot.top() + int(std::lround(i * (logicalPlot.height() - 1) / 5.0));
+        paintText(painter, frame, QRect(section.left(), labelY - 8, labelBoxWidth, 16),
+                  Qt::AlignRight | Qt::AlignVCenter,
+                  ScopeNumberText::fixed(ceilingDb - (ceilingDb - floorDb) * i / 5.0, 0),
+                  labelColour);
     }
 }
 
-void SpectrumAnalyzer::paintSpectrum(QPainter& painter, const QRect& section) {
+void SpectrumAnalyzer::paintSpectrum(QPainter& painter, const DevicePixelFrame& frame,
+                                     const QRect& section) {
     // The plot, title, grids and labels are in the static layer.
-    const QRect plot = plotRectOf(section);
-    if (plot.isNull())
+    const QRect logicalPlot = plotRectOf(section);
+    if (logicalPlot.isNull())
         return;
+    const QRect plot = frame.map(logicalPlot);
     painter.save();
     painter.setClipRect(plot);
     painter.setRenderHint(QPainter::Antialiasing, true);
     updateCurveColumns(plot);
     if (engine.peakHold()) {
-        painter.setPen(QPen(peakColour, 1.0, Qt::DashLine));
+        painter.setPen(thinPen(peakColour, Qt::DashLine));
         paintCurve(painter, plot, engine.peakDb());
     }
-    painter.setPen(QPen(curveColour, 1.4, Qt::SolidLine));
+    painter.setPen(QPen(curveColour, frame.length(curveWidth), Qt::SolidLine));
     paintCurve(painter, plot, engine.smoothedDb());
     painter.restore();
 
-    if (!hovering || !plot.contains(hoverPos))
+    if (!hovering || !logicalPlot.contains(hoverPos))
         return;
-    painter.setPen(QPen(hoverLineColour, 1.0, Qt::DashLine));
-    painter.drawLine(hoverPos.x(), plot.top(), hoverPos.x(), plot.bottom());
-    const int boxWidth = std::min(plot.width(), 190);
-    const int boxLeft =
-        std::max(plot.left(), std::min(plot.right() - boxWidth + 1, hoverPos.x() + 5));
-    const QRect box(boxLeft, plot.top() + 3, boxWidth, 20);
-    painter.fillRect(box, hoverBoxColour);
-    painter.setPen(Qt::white);
-    painter.drawText(box, Qt::AlignCenter, hoverReadout());
+    const int hoverX = frame.x(hoverPos.x());
+    painter.setPen(thinPen(hoverLineColour, Qt::DashLine));
+    painter.drawLine(hoverX, plot.top(), hoverX, plot.bottom());
+    const int boxWidth = std::min(logicalPlot.width(), 190);
+    const int boxLeft = std::max(logicalPlot.left(),
+                                 std::min(logicalPlot.right() - boxWidth + 1, hoverPos.x() + 5));
+    const QRect box(boxLeft, logicalPlot.top() + 3, boxWidth, 20);
+    painter.fillRect(frame.map(box), hoverBoxColour);
+    paintText(painter, frame, box, Qt::AlignCenter, hoverReadout(), Qt::white);
 }
 
 void SpectrumAnalyzer::updateCurveColumns(const QRect& plot) {
@@ -387,31 +432,41 @@ void SpectrumAnalyzer::paintCurve(QPainter& painter, const QRect& plot,
     painter.drawLines(curveSegments);
 }
 
-void SpectrumAnalyzer::paintFrequencyGrid(QPainter& painter, const QRect& plot, bool labels) const {
-    for (const FrequencyAxis::Tick& tick : axisFor(plot).ticks()) {
-        painter.setPen(gridColour);
+void SpectrumAnalyzer::paintFrequencyGrid(QPainter& painter, const DevicePixelFrame& frame,
+                                          const QRect& logicalPlot, bool labels) const {
+    // Lines at the ticks' device columns; labels placed and thinned out in
+    // logical pixels, as at ratio 1.
+    const QRect plot = frame.map(logicalPlot);
+    const QVector<FrequencyAxis::Tick> lines = axisFor(plot).ticks();
+    const QVector<FrequencyAxis::Tick> labelled = axisFor(logicalPlot).ticks();
+    painter.setPen(thinPen(gridColour));
+    for (const FrequencyAxis::Tick& tick : lines)
         painter.drawLine(tick.x, plot.top(), tick.x, plot.bottom());
-        if (!labels || tick.label.isEmpty())
+    if (!labels)
+        return;
+    for (const FrequencyAxis::Tick& tick : labelled) {
+        if (tick.label.isEmpty())
             continue;
-        const int left = std::max(plot.left(), std::min(plot.right() - 43, tick.x - 22));
-        painter.setPen(labelColour);
-        painter.drawText(QRect(left, plot.bottom() + 2, 44, 16), Qt::AlignCenter, tick.label);
+        const int left =
+            std::max(logicalPlot.left(), std::min(logicalPlot.right() - 43, tick.x - 22));
+        paintText(painter, frame, QRect(left, logicalPlot.bottom() + 2, 44, 16), Qt::AlignCenter,
+                  tick.label, labelColour);
     }
 }
 
-void SpectrumAnalyzer::paintWaterfallStatic(QPainter& painter, const QRect& section) const {
+void SpectrumAnalyzer::paintWaterfallStatic(QPainter& painter, const DevicePixelFrame& frame,
+                                            const QRect& section) const {
     const QRect plot = plotRectOf(section);
     if (plot.isNull() || engine.waterfall().isNull())
         return;
-    paintTitle(painter, section, waterfallTitle());
-    paintFrequencyGrid(painter, plot); // the labels; the lines are drawn again over the image
+    paintTitle(painter, frame, section, waterfallTitle());
+    paintFrequencyGrid(painter, frame, plot); // the labels; the lines are drawn again over the image
     const double seconds = engine.historySeconds();
-    painter.setPen(labelColour);
     for (int i = 0; i <= 4; ++i) {
         const int y = plot.top() + int(std::lround(i * (plot.height() - 1) * 0.25));
-        painter.drawText(QRect(section.left(), y - 8, labelBoxWidth, 16),
-                         Qt::AlignRight | Qt::AlignVCenter,
-                         ScopeNumberText::fixed(i * seconds * 0.25, 1) + QLatin1Char('s'));
+        paintText(painter, frame, QRect(section.left(), y - 8, labelBoxWidth, 16),
+                  Qt::AlignRight | Qt::AlignVCenter,
+                  ScopeNumberText::fixed(i * seconds * 0.25, 1) + QLatin1Char('s'), labelColour);
     }
 }
 
@@ -454,26 +509,37 @@ void SpectrumAnalyzer::updateResampledHistory(const QRect& plot) {
     }
 }
 
-void SpectrumAnalyzer::paintWaterfall(QPainter& painter, const QRect& section) {
+void SpectrumAnalyzer::paintWaterfall(QPainter& painter, const DevicePixelFrame& frame,
+                                      const QRect& section) {
     // Title and labels are in the static layer.
-    const QRect plot = plotRectOf(section);
+    const QRect logicalPlot = plotRectOf(section);
     const QImage& history = engine.waterfall();
-    if (plot.isNull() || history.isNull())
+    if (logicalPlot.isNull() || history.isNull())
         return;
+    const QRect plot = frame.map(logicalPlot);
     updateResampledHistory(plot);
-    // Built at the plot's height, newest row on top, so it is blitted rather
+    // Copied row by row at the plot's height, newest row on top, rather
     // than scaled: plot row y shows the history row nearest to its centre.
+    // The rows go straight into the painter's image when it can take them,
+    // else into an image of the plot that is then drawn.
+    QImage* target = frame.directImage(painter, plot);
+    QPoint origin = frame.deviceRect().topLeft() + plot.topLeft();
+    if (!target) {
+        if (waterfallColumns.size() != plot.size())
+            waterfallColumns = QImage(plot.size(), QImage::Format_RGB32);
+        target = &waterfallColumns;
+        origin = QPoint(0, 0);
+    }
     const int rows = history.height();
     const int height = plot.height();
-    if (waterfallColumns.size() != plot.size())
-        waterfallColumns = QImage(plot.size(), QImage::Format_RGB32);
     const int head = engine.waterfallHead();
     const size_t bytes = size_t(plot.width()) * sizeof(QRgb);
     for (int y = 0; y < height; ++y) {
         const int age = std::min(rows - 1, int((y + 0.5) * rows / height));
-        std::memcpy(waterfallColumns.scanLine(y),
+        std::memcpy(reinterpret_cast<QRgb*>(target->scanLine(origin.y() + y)) + origin.x(),
                     resampledHistory.constScanLine((age + head) % rows), bytes);
     }
-    painter.drawImage(plot.topLeft(), waterfallColumns);
-    paintFrequencyGrid(painter, plot, false);
+    if (target == &waterfallColumns)
+        painter.drawImage(plot.topLeft(), waterfallColumns);
+    paintFrequencyGrid(painter, frame, logicalPlot, false);
 }

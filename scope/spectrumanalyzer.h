@@ -11,6 +11,7 @@
 class QAudioFormat;
 class QPainter;
 
+class DevicePixelFrame;
 class FrequencyAxis;
 
 // Spectrum curve with peak envelope and a scrolling waterfall of one derived
@@ -60,17 +61,28 @@ private:
     static QRect plotRectOf(const QRect& section);
     FrequencyAxis axisFor(const QRect& plot) const;
     QString staticLayerKey() const;
-    void paintStaticLayer();
-    void paintSpectrumStatic(QPainter& painter, const QRect& section) const;
-    void paintWaterfallStatic(QPainter& painter, const QRect& section) const;
-    void paintSpectrum(QPainter& painter, const QRect& section);
-    void paintWaterfall(QPainter& painter, const QRect& section);
+    void paintStaticLayer(const DevicePixelFrame& frame);
+    void paintSpectrumStatic(QPainter& painter, const DevicePixelFrame& frame,
+                             const QRect& section) const;
+    void paintWaterfallStatic(QPainter& painter, const DevicePixelFrame& frame,
+                              const QRect& section) const;
+    void paintSpectrum(QPainter& painter, const DevicePixelFrame& frame, const QRect& section);
+    void paintWaterfall(QPainter& painter, const DevicePixelFrame& frame, const QRect& section);
+    // The geometry below is in device pixels.
     void updateResampledHistory(const QRect& plot);
     void updateCurveColumns(const QRect& plot);
     void paintCurve(QPainter& painter, const QRect& plot, const QVector<double>& levels);
-    void paintFrequencyGrid(QPainter& painter, const QRect& plot, bool labels = true) const;
-    void paintTitle(QPainter& painter, const QRect& section, const QString& title) const;
+    // Grid lines of a plot given in logical pixels, with its labels.
+    void paintFrequencyGrid(QPainter& painter, const DevicePixelFrame& frame,
+                            const QRect& logicalPlot, bool labels = true) const;
+    void paintTitle(QPainter& painter, const DevicePixelFrame& frame, const QRect& section,
+                    const QString& title) const;
+    // Text in a box given in logical pixels.
+    void paintText(QPainter& painter, const DevicePixelFrame& frame, const QRect& box, int flags,
+                   const QString& text, const QColor& colour) const;
     void markChanged();
+    // Something changed that the next refresh tick is to show.
+    void markForRefresh();
     void onRefresh();
 
     SpectrumAnalysis engine;
@@ -90,7 +102,7 @@ private:
     QImage resampledHistory;
     QString resampledKey;
     int resampledCount = 0;
-    QImage waterfallColumns; // the plot's rows, newest on top, reused between paints
+    QImage waterfallColumns; // the plot's rows, newest on top, when not drawn in place
     // Column of each bin on the current axis (-1: below the log axis), and
     // what it was computed for: the axis needs a logarithm per bin.
     QVector<int> binColumn;

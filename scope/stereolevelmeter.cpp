@@ -1,5 +1,6 @@
 #include "scope/stereolevelmeter.h"
 
+#include "scope/devicepixelframe.h"
 #include "scope/scopenumbertext.h"
 
 #include <algorithm>
@@ -21,6 +22,9 @@ constexpr double silence = StereoLevelBallistics::silenceDb;
 } // namespace
 
 StereoLevelMeter::StereoLevelMeter(QWidget* parent) : QWidget(parent) {
+    // paintEvent covers every pixel: Qt need not paint the panel under it
+    // at every tick.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     tickClock.start();
 }
 
@@ -37,8 +41,21 @@ void StereoLevelMeter::tick() {
 }
 
 void StereoLevelMeter::advance(double seconds) {
+    // Silence that has settled at the floor draws the same bars every tick.
+    const QVector<double> before = drawnState();
     ballistics.tick(seconds);
-    update();
+    if (drawnState() != before)
+        update();
+}
+
+QVector<double> StereoLevelMeter::drawnState() const {
+    // What the painting depends on: each channel's three levels.
+    QVector<double> state;
+    for (int c = 0; c < 2; ++c) {
+        const StereoLevelBallistics::Channel& ch = ballistics.channel(c);
+        state << ch.rmsDb << ch.peakDb << ch.holdDb;
+    }
+    return state;
 }
 
 void StereoLevelMeter::reset() {
@@ -73,8 +90,15 @@ QString StereoLevelMeter::readoutText(int channel) const {
 }
 
 void StereoLevelMeter::paintEvent(QPaintEvent*) {
+    // Bars and markers are filled in the widget's device pixels, each
+    // logical pixel column or row becoming the device pixels it covers, so
+    // edges stay sharp at any ratio; the text is laid out in logical pixels.
     QPainter painter(this);
-    painter.fillRect(rect(), background);
+    const DevicePixelFrame frame(painter, size());
+    frame.useDevicePixels(painter);
+    painter.fillRect(QRect(QPoint(0, 0), frame.size()), background);
+    painter.save();
+    frame.useLogicalPixels(painter);
     painter.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     const int barEnd = barEndForWidth(width());
     const int barWidth = barEnd - barLeft;
@@ -83,18 +107,34 @@ void StereoLevelMeter::paintEvent(QPaintEvent*) {
         painter.drawText(QRect(levelX(db, barWidth) - 19, 0, 38, 17), Qt::AlignCenter,
                          QString::number(db));
     painter.drawText(QRect(barEnd + 5, 0, 102, 17), Qt::AlignCenter, QStringLiteral("RMS / PK"));
-    paintChannel(painter, 0, barEnd);
-    paintChannel(painter, 1, barEnd);
+    for (int channel = 0; channel < 2; ++channel)
+        paintChannelText(painter, channel, barEnd);
+    painter.restore();
+    paintChannel(painter, frame, 0, barEnd);
+    paintChannel(painter, frame, 1, barEnd);
 }
 
-void StereoLevelMeter::paintChannel(QPainter& painter, int channel, int barEnd) const {
-    const StereoLevelBallistics::Channel& ch = ballistics.channel(channel);
-    const int barWidth = barEnd - barLeft;
-    const int top = 20 + 27 * channel;
+int StereoLevelMeter::channelTop(int channel) {
+    return 20 + 27 * channel;
+}
+
+void StereoLevelMeter::paintChannelText(QPainter& painter, int channel, int barEnd) const {
+    const int top = channelTop(channel);
     painter.setPen(textColour);
     painter.drawText(QRect(3, top, 20, 19), Qt::AlignCenter,
                      channel == 0 ? QStringLiteral("L") : QStringLiteral("R"));
-    painter.fillRect(QRect(barLeft, top, barWidth, 18), trackColour);
+    painter.drawText(QRect(barEnd + 4, top, 106, 19), Qt::AlignCenter, readoutText(channel));
+}
+
+void StereoLevelMeter::paintChannel(QPainter& painter, const DevicePixelFrame& frame, int channel,
+                                    int barEnd) const {
+    const StereoLevelBallistics::Channel& ch = ballistics.channel(channel);
+    const int barWidth = barEnd - barLeft;
+    const int top = channelTop(channel);
+    const auto fill = [&](const QRect& logical, const QColor& colour) {
+        painter.fillRect(frame.map(logical), colour);
+    };
+    fill(QRect(barLeft, top, barWidth, 18), trackColour);
 
     const int rmsX = levelX(ch.rmsDb, barWidth);
     const int yellowStart = levelX(-12.0, barWidth);
@@ -102,23 +142,20 @@ void StereoLevelMeter::paintChannel(QPainter& painter, int channel, int barEnd) 
     const auto zone = [&](int from, int to, const QColor& colour) {
         to = std::min(to, rmsX);
         if (to > from)
-            painter.fillRect(QRect(from, top, to - from, 18), colour);
+            fill(QRect(from, top, to - from, 18), colour);
     };
     zone(barLeft, yellowStart, greenZone);
     zone(yellowStart, redStart, yellowZone);
     zone(redStart, rmsX, redZone);
 
+    // Markers: one logical pixel column, rows top ... top + 17.
     if (ch.peakDb > silence) {
         const int x = std::min(barEnd - 1, levelX(ch.peakDb, barWidth));
-        painter.setPen(peakLineColour);
-        painter.drawLine(x, top, x, top + 17);
+        fill(QRect(x, top, 1, 18), peakLineColour);
     }
     if (ch.holdDb > silence) {
         const int x = std::min(barEnd - 1, levelX(ch.holdDb, barWidth));
-        painter.setPen(holdColour);
-        painter.drawLine(x, top, x, top + 4);
-        painter.drawLine(x, top + 13, x, top + 17);
+        fill(QRect(x, top, 1, 5), holdColour);
+        fill(QRect(x, top + 13, 1, 5), holdColour);
     }
-    painter.setPen(textColour);
-    painter.drawText(QRect(barEnd + 4, top, 106, 19), Qt::AlignCenter, readoutText(channel));
 }

@@ -36,7 +36,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void paintChannel(class QPainter& painter, int channel, int barEnd) const;
+    static int channelTop(int channel);
+    void paintChannelText(class QPainter& painter, int channel, int barEnd) const;
+    // Bars and markers, the painter drawing in the frame's device pixels.
+    void paintChannel(class QPainter& painter, const class DevicePixelFrame& frame, int channel,
+                      int barEnd) const;
+    QVector<double> drawnState() const;
 
     StereoLevelBallistics ballistics;
     QElapsedTimer tickClock;

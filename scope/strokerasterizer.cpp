@@ -338,14 +338,16 @@ template <typename BlendPixel> void StrokeRasterizer::compose(BlendPixel blendPi
     }
 }
 
-void StrokeRasterizer::fade(QImage& image, const QRect& rect, int alpha) {
+bool StrokeRasterizer::fade(QImage& image, const QRect& rect, int alpha) {
     const QRect area = rect.intersected(image.rect());
     if (area.isEmpty() || image.format() != QImage::Format_ARGB32_Premultiplied)
-        return;
+        return false;
     const uint a = uint(qBound(0, alpha, 255));
+    bool changed = false;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y)) + area.left();
         if (a == 0) {
+            changed = changed || std::any_of(row, row + area.width(), [](QRgb p) { return p != 0; });
             std::fill(row, row + area.width(), 0u);
             continue;
         }
@@ -363,10 +365,16 @@ void StrokeRasterizer::fade(QImage& image, const QRect& rect, int alpha) {
             __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), factor);
             lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), half), 8);
             hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), half), 8);
-            _mm_storeu_si128(at, _mm_packus_epi16(lo, hi));
+            const __m128i faded = _mm_packus_epi16(lo, hi);
+            changed = changed || _mm_movemask_epi8(_mm_cmpeq_epi8(v, faded)) != 0xffff;
+            _mm_storeu_si128(at, faded);
         }
 #endif
-        for (; x < area.width(); ++x)
-            row[x] = byteMul(row[x], a);
+        for (; x < area.width(); ++x) {
+            const QRgb faded = byteMul(row[x], a);
+            changed = changed || faded != row[x];
+            row[x] = faded;
+        }
     }
+    return changed;
 }

@@ -41,8 +41,9 @@ public:
                        int layerCount, const QColor& colour, Blend blend);
 
     // Multiplies every pixel of rect in image by alpha / 255 (a black
-    // DestinationIn fill).
-    static void fade(QImage& image, const QRect& rect, int alpha);
+    // DestinationIn fill); returns whether any pixel changed (the faintest
+    // ones stay as they are once the rounding keeps them).
+    static bool fade(QImage& image, const QRect& rect, int alpha);
 
 private:
     bool prepare(const QImage& image, const Layer* layers, int layerCount, const QColor& colour,

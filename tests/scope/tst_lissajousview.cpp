@@ -3,6 +3,7 @@
 
 #include "scope/lissajousview.h"
 #include "tests/scope/testsignals.h"
+#include "tests/scope/viewpainting.h"
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>
@@ -27,10 +28,22 @@ QImage paint(LissajousView& view) {
     return image;
 }
 
+// The plot square of the 400 x 400 view at a device pixel ratio.
+struct DeviceSquare {
+    explicit DeviceSquare(double ratio) {
+        const int first = ViewPainting::devicePixel(8, ratio);
+        const int end = ViewPainting::devicePixel(392, ratio);
+        halfExtent = (end - first - 1) / 2.0;
+        centre = first + halfExtent;
+    }
+    double centre;
+    double halfExtent;
+};
+
 // Trace pixels, away from the info line at the top.
-QVector<QPoint> tracePixels(const QImage& image) {
+QVector<QPoint> tracePixels(const QImage& image, double ratio = 1.0) {
     QVector<QPoint> found;
-    for (int y = 40; y < image.height(); ++y)
+    for (int y = int(40 * ratio); y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             if (isTrace(image.pixelColor(x, y)))
                 found.append(QPoint(x, y));
@@ -63,14 +76,24 @@ private slots:
         QTest::addColumn<int>("xSource");
         QTest::addColumn<int>("ySource");
         QTest::addColumn<bool>("diagonal");
-        QTest::addRow("X = R, Y = L: rising diagonal") << 1 << 0 << true;
-        QTest::addRow("X = Mid, Y = Side: horizontal axis") << 2 << 3 << false;
+        QTest::addColumn<double>("ratio"); // device pixels per logical pixel
+        for (double ratio : ViewPainting::ratios()) {
+            const QByteArray at = " at " + QByteArray::number(ratio);
+            QTest::addRow("%s", ("X = R, Y = L: rising diagonal" + at).constData())
+                << 1 << 0 << true << ratio;
+            QTest::addRow("%s", ("X = Mid, Y = Side: horizontal axis" + at).constData())
+                << 2 << 3 << false << ratio;
+        }
     }
 
     void monoShapes() {
         QFETCH(int, xSource);
         QFETCH(int, ySource);
         QFETCH(bool, diagonal);
+        QFETCH(double, ratio);
+        const DeviceSquare square(ratio);
+        const double centre = square.centre;
+        const double halfExtent = square.halfExtent;
         for (double persistence : {0.0, 0.85}) {
             LissajousView view;
             prepare(view);
@@ -78,7 +101,8 @@ private slots:
             view.setXSource(xSource);
             view.setYSource(ySource);
             feedAndRefresh(view, stereoSine(48000, 0.05, 441.0, 0.9));
-            const QVector<QPoint> lit = tracePixels(paint(view));
+            const QVector<QPoint> lit = tracePixels(
+                ViewPainting::renderAt(view, ratio, QImage::Format_ARGB32), ratio);
             QVERIFY(lit.size() > 100);
             double reach = 0;
             for (const QPoint& p : lit) {
@@ -86,14 +110,36 @@ private slots:
                 const double dy = p.y() - centre;
                 // Off the line by at most the pen and its antialiasing.
                 const double offLine = diagonal ? std::abs(dx + dy) / std::sqrt(2.0) : std::abs(dy);
-                QVERIFY2(offLine < 2.5, qPrintable(QString("lit at %1,%2").arg(p.x()).arg(p.y())));
+                QVERIFY2(offLine < 2.5 * ratio,
+                         qPrintable(QString("lit at %1,%2").arg(p.x()).arg(p.y())));
                 reach = qMax(reach, std::abs(dx));
                 if (diagonal && std::abs(dx) > 10)
                     QVERIFY2(dx * dy < 0, "the diagonal rises from lower left to upper right");
             }
             // 0.9 soft-clips to 0.47 of the half extent.
-            QVERIFY(std::abs(reach - 0.9 / 1.9 * halfExtent) < 3.0);
+            QVERIFY(std::abs(reach - 0.9 / 1.9 * halfExtent) < 3.0 * ratio);
         }
+    }
+
+    void repaintsOnlyWhileThePictureChanges() {
+        // After the audio stops the trail fades out; once the fade changes no
+        // pixel the view is not painted again until something changes.
+        LissajousView view;
+        view.resize(side, side);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setActive(true);
+        view.feedAudio(stereoSine(48000, 0.05, 441.0, 0.9), 2400);
+        ViewPainting::PaintCounter paints(view);
+        QTest::qWait(2500); // the default trail (0.85) is gone in about a second
+        QVERIFY(paints.count > 5);
+        paints.count = 0;
+        QTest::qWait(1000);
+        QCOMPARE(paints.count, 0);
+        view.setGrid(false);
+        QTRY_COMPARE(paints.count, 1);
+        view.feedAudio(stereoSine(48000, 0.05, 441.0, 0.9), 2400);
+        QTRY_COMPARE(paints.count, 2);
     }
 
     void fullScaleReachesHalfWayToTheEdge() {

@@ -3,6 +3,7 @@
 
 #include "scope/loudnesshistogramview.h"
 #include "tests/scope/testsignals.h"
+#include "tests/scope/viewpainting.h"
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>
@@ -154,31 +155,61 @@ private slots:
         QCOMPARE(view.footerText(), footer);
     }
 
+    void paintsBarsAndMarker_data() { ViewPainting::addRatioRows(); }
+
     void paintsBarsAndMarker() {
+        QFETCH(double, ratio);
         LoudnessHistogramView view;
         view.resize(600, 300);
         view.setDecay(1.0f);
         feed(view, stereoSine(48000, 10.0, 997.0, dbToAmplitude(-20.0)));
         feed(view, stereoSine(48000, 3.5, 997.0, dbToAmplitude(-40.0)));
         QVERIFY(std::abs(view.shortTermLufs() - (-40.0f)) < 0.2);
-        QImage image(view.size(), QImage::Format_ARGB32);
-        view.render(&image);
+        const QImage image = ViewPainting::renderAt(view, ratio, QImage::Format_ARGB32);
 
-        // Plot: x from 24 to 576, y from 22 to 248 at this size.
-        auto x = [](float lufs) { return int(24 + 552 * (lufs + 70) / 75.0); };
-        const QColor bar = image.pixelColor(x(-20), 120);
+        // Plot: x from 24 to 576, y from 22 to 248 at this size, in logical
+        // pixels; looked up at their device pixels.
+        auto x = [ratio](float lufs) {
+            return ViewPainting::devicePixel(24 + 552 * (lufs + 70) / 75.0, ratio);
+        };
+        const int row120 = ViewPainting::devicePixel(120, ratio);
+        const int row140 = ViewPainting::devicePixel(140, ratio);
+        const QColor bar = image.pixelColor(x(-20), row120);
         QVERIFY2(bar.blue() > 120 && bar.blue() > bar.red() + 60, qPrintable(bar.name()));
-        const QColor empty = image.pixelColor(x(-62.3f), 120);
+        const QColor empty = image.pixelColor(x(-62.3f), row120);
         QVERIFY2(empty.blue() < empty.red() + 20, qPrintable(empty.name()));
-        const QColor marker = image.pixelColor(x(view.shortTermLufs()), 140);
+        const QColor marker = image.pixelColor(x(view.shortTermLufs()), row140);
         QVERIFY2(marker.red() > 180 && marker.green() > 160 && marker.blue() < marker.green(),
                  qPrintable(marker.name()));
         // The percentile band spans P10..P95 and tints the background there.
-        const QColor band = image.pixelColor(x(-23.3f), 140);
-        const QColor outside = image.pixelColor(x(-67.3f), 140);
+        const QColor band = image.pixelColor(x(-23.3f), row140);
+        const QColor outside = image.pixelColor(x(-67.3f), row140);
         QVERIFY2(band.blue() > outside.blue(),
                  qPrintable(band.name() + outside.name() +
                             QString(" %1 %2").arg(view.p10()).arg(view.p95())));
+    }
+
+    void repaintsOnlyAfterABlockOrASetting() {
+        // The refresh timer runs at 30 per second while active; without a
+        // completed 100 ms block or a setting nothing changes and nothing is
+        // repainted.
+        LoudnessHistogramView view;
+        view.resize(600, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTest::qWait(100);
+        ViewPainting::PaintCounter paints(view);
+        QTest::qWait(1000);
+        QCOMPARE(paints.count, 0);
+        view.setShowPercentiles(false);
+        QTRY_COMPARE(paints.count, 1);
+        feed(view, stereoSine(48000, 0.05, 997.0, 0.5)); // half a block
+        QTest::qWait(200);
+        QCOMPARE(paints.count, 1);
+        feed(view, stereoSine(48000, 0.05, 997.0, 0.5)); // completes it
+        QTRY_COMPARE(paints.count, 2);
+        QTest::qWait(200);
+        QCOMPARE(paints.count, 2);
     }
 };
 

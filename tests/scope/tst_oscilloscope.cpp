@@ -5,6 +5,7 @@
 #include "scope/oscilloscope.h"
 #include "scope/oscilloscopelinerasterizer.h"
 #include "scope/oscilloscopetracemath.h"
+#include "tests/scope/viewpainting.h"
 #include "tests/support/testenvironment.h"
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <QImage>
 
 using Math = OscilloscopeTraceMath;
+using ViewPainting::devicePixel;
 
 namespace {
 
@@ -83,7 +85,9 @@ private slots:
     void clipAtGainTen();
     void sineTraceAtExpectedRows_data();
     void sineTraceAtExpectedRows();
+    void stereoDrawsBothColours_data();
     void stereoDrawsBothColours();
+    void repaintsOnlyWithNews();
     void tracesLandWhereverTheWidgetIsRendered_data();
     void tracesLandWhereverTheWidgetIsRendered();
     void nonFiniteSamplesDrawAsZero();
@@ -270,13 +274,18 @@ void TestOscilloscope::clipAtGainTen() {
 
 void TestOscilloscope::sineTraceAtExpectedRows_data() {
     QTest::addColumn<int>("traceMode");
-    QTest::addRow("envelope") << int(Oscilloscope::Envelope);
-    QTest::addRow("line") << int(Oscilloscope::Line);
-    QTest::addRow("both") << int(Oscilloscope::Both);
+    QTest::addColumn<double>("ratio"); // device pixels per logical pixel
+    for (double ratio : ViewPainting::ratios()) {
+        const QByteArray at = " at " + QByteArray::number(ratio);
+        QTest::addRow("%s", ("envelope" + at).constData()) << int(Oscilloscope::Envelope) << ratio;
+        QTest::addRow("%s", ("line" + at).constData()) << int(Oscilloscope::Line) << ratio;
+        QTest::addRow("%s", ("both" + at).constData()) << int(Oscilloscope::Both) << ratio;
+    }
 }
 
 void TestOscilloscope::sineTraceAtExpectedRows() {
     QFETCH(int, traceMode);
+    QFETCH(double, ratio);
     ShownScope s;
     Oscilloscope& scope = s.scope;
     scope.setChannelMode(Math::Left);
@@ -288,7 +297,13 @@ void TestOscilloscope::sineTraceAtExpectedRows() {
         block[2 * i] = float(0.5 * std::sin(2 * M_PI * 100 * i / 48000.0));
     scope.feedAudio(block, 4800);
     refresh(scope);
-    const QImage image = painted(scope);
+    const QImage image = ViewPainting::renderAt(scope, ratio);
+    // The plot (10 px in from every edge) in device pixels.
+    const int left = devicePixel(10, ratio);
+    const int width = devicePixel(990, ratio) - left;
+    const int top = devicePixel(10, ratio);
+    const float height = float(devicePixel(390, ratio) - top);
+    const float centre = float(top) + height * 0.5f;
     // The line is antialiased: mostly green is enough.
     const auto greenNear = [&](int x, int y) {
         for (int dy = -1; dy <= 1; ++dy) {
@@ -298,26 +313,66 @@ void TestOscilloscope::sineTraceAtExpectedRows() {
         }
         return false;
     };
-    const int crestRow = int(Math::traceY(200.0f, 380.0f, 0.5f, 1.0f));   // 105
-    const int troughRow = int(Math::traceY(200.0f, 380.0f, -0.5f, 1.0f)); // 294
+    const int crestRow = int(Math::traceY(centre, height, 0.5f, 1.0f));   // 105 at 1.0
+    const int troughRow = int(Math::traceY(centre, height, -0.5f, 1.0f)); // 294 at 1.0
     for (int k = 0; k < 10; ++k) {
-        const int crestX = 10 + (120 + 480 * k) * 980 / 4800;
-        const int troughX = 10 + (360 + 480 * k) * 980 / 4800;
+        const int crestX = left + (120 + 480 * k) * width / 4800;
+        const int troughX = left + (360 + 480 * k) * width / 4800;
         QVERIFY2(greenNear(crestX, crestRow), qPrintable(QString::number(k)));
         QVERIFY2(greenNear(troughX, troughRow), qPrintable(QString::number(k)));
         QVERIFY(!greenNear(crestX, troughRow));
-        QVERIFY(!greenNear(crestX, 60));
+        QVERIFY(!greenNear(crestX, devicePixel(60, ratio)));
     }
 }
 
+void TestOscilloscope::stereoDrawsBothColours_data() {
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<int>("leftRow");  // y(0.5) in device pixels
+    QTest::addColumn<int>("rightRow"); // y(-0.5)
+    // Plot rows 10 ... 389 become 13 ... 487 at 1.25 (centre 250.5, 236.5
+    // rows to the trace's full scale) and 15 ... 584 at 1.5 (300, 284).
+    QTest::addRow("1.0") << 1.0 << 105 << 294;
+    QTest::addRow("1.25") << 1.25 << 132 << 368;
+    QTest::addRow("1.5") << 1.5 << 158 << 442;
+}
+
 void TestOscilloscope::stereoDrawsBothColours() {
+    QFETCH(double, ratio);
+    QFETCH(int, leftRow);
+    QFETCH(int, rightRow);
     ShownScope s;
     Oscilloscope& scope = s.scope;
     scope.feedAudio(constantStereo(4800, 0.5f, -0.5f), 4800);
     refresh(scope);
-    const QImage image = painted(scope);
-    QCOMPARE(QColor(image.pixel(400, 105)), green);
-    QCOMPARE(QColor(image.pixel(400, 294)), magenta);
+    const QImage image = ViewPainting::renderAt(scope, ratio);
+    const int x = devicePixel(400, ratio);
+    QCOMPARE(QColor(image.pixel(x, leftRow)), green);
+    QCOMPARE(QColor(image.pixel(x, rightRow)), magenta);
+    // One device pixel each: nothing of the trace above or below.
+    QVERIFY(QColor(image.pixel(x, leftRow - 1)) != green);
+    QVERIFY(QColor(image.pixel(x, leftRow + 1)) != green);
+}
+
+void TestOscilloscope::repaintsOnlyWithNews() {
+    // With no new audio the refresh timer keeps ticking but the picture
+    // would not change, so nothing is repainted; a setting or new audio is.
+    ShownScope s;
+    Oscilloscope& scope = s.scope;
+    QVERIFY(QTest::qWaitForWindowExposed(&scope));
+    scope.feedAudio(constantStereo(4800, 0.5f, -0.5f), 4800);
+    QTRY_VERIFY(scope.hasWindow());
+    QTest::qWait(100);
+    ViewPainting::PaintCounter paints(scope);
+    QTest::qWait(1000); // about 30 ticks
+    QCOMPARE(paints.count, 0);
+    scope.setGain(2.0);
+    QTRY_COMPARE(paints.count, 1);
+    QTest::qWait(200);
+    QCOMPARE(paints.count, 1);
+    scope.feedAudio(constantStereo(480, 0.1f, -0.1f), 480);
+    QTRY_COMPARE(paints.count, 2);
+    QTest::qWait(200);
+    QCOMPARE(paints.count, 2);
 }
 
 void TestOscilloscope::tracesLandWhereverTheWidgetIsRendered_data() {

@@ -4,6 +4,7 @@
 
 #include "scope/frequencyaxis.h"
 #include "scope/spectrumanalyzer.h"
+#include "tests/scope/viewpainting.h"
 #include "tests/support/testenvironment.h"
 
 #include <cmath>
@@ -107,8 +108,11 @@ private slots:
     void paletteChangeClearsHistory();
     void titlesShowTheSettings();
     void hoverReadoutShowsBinAndLevel();
+    void paintedSpectrumPeaksAtTheToneColumn_data();
     void paintedSpectrumPeaksAtTheToneColumn();
+    void waterfallRowsNewestAtTop_data();
     void waterfallRowsNewestAtTop();
+    void repaintsOnlyWithNews();
 };
 
 void TestSpectrumAnalyzer::binCentredSineReadsFullScale_data() {
@@ -474,7 +478,23 @@ void TestSpectrumAnalyzer::hoverReadoutShowsBinAndLevel() {
     QVERIFY(lineSeen);
 }
 
+namespace {
+// A logical rectangle's device pixels at the ratio.
+QRect deviceRect(const QRect& logical, double ratio) {
+    using ViewPainting::devicePixel;
+    const QPoint topLeft(devicePixel(logical.left(), ratio), devicePixel(logical.top(), ratio));
+    const QPoint end(devicePixel(logical.left() + logical.width(), ratio),
+                     devicePixel(logical.top() + logical.height(), ratio));
+    return QRect(topLeft, end - QPoint(1, 1));
+}
+} // namespace
+
+void TestSpectrumAnalyzer::paintedSpectrumPeaksAtTheToneColumn_data() {
+    ViewPainting::addRatioRows();
+}
+
 void TestSpectrumAnalyzer::paintedSpectrumPeaksAtTheToneColumn() {
+    QFETCH(double, ratio);
     SpectrumAnalyzer view;
     view.resize(800, 400);
     view.setDisplayMode(1);
@@ -482,10 +502,10 @@ void TestSpectrumAnalyzer::paintedSpectrumPeaksAtTheToneColumn() {
     view.setChannel(0);
     view.setLogScale(false);
     view.feedAudio(binCentredSine(8192, 512, 4096), 8192); // 6 kHz
-    QImage image(view.size(), QImage::Format_RGB32);
-    view.render(&image);
-    const QRect plot = view.spectrumPlotRect();
-    QCOMPARE(plot, QRect(52, 22, 800 - 61, 400 - 44));
+    const QImage image = ViewPainting::renderAt(view, ratio);
+    QCOMPARE(view.spectrumPlotRect(), QRect(52, 22, 800 - 61, 400 - 44));
+    // The curve has a point per device column.
+    const QRect plot = deviceRect(view.spectrumPlotRect(), ratio);
     const int toneX = FrequencyAxis(48000, false, plot.left(), plot.width()).curveX(512, 4096);
     const auto curveNear = [&](int x, int y) {
         for (int dx = -1; dx <= 1; ++dx)
@@ -499,9 +519,38 @@ void TestSpectrumAnalyzer::paintedSpectrumPeaksAtTheToneColumn() {
     QVERIFY(curveNear(toneX + 40, plot.bottom() - 2)); // the floor at the bottom
     QCOMPARE(QColor(image.pixel(plot.left() + 3, plot.top() + 30)), QColor(11, 17, 23));
     QCOMPARE(QColor(image.pixel(3, plot.bottom() + 15)), QColor(15, 22, 29));
+    // Plot and background meet at the plot's device edge.
+    QCOMPARE(QColor(image.pixel(plot.left() - 1, plot.top() + 30)), QColor(15, 22, 29));
+}
+
+void TestSpectrumAnalyzer::repaintsOnlyWithNews() {
+    // The refresh timer keeps ticking; without a new spectrum, a setting or
+    // the mouse nothing would change, so nothing is repainted.
+    SpectrumAnalyzer view;
+    view.resize(800, 400);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.feedAudio(binCentredSine(8192, 512, 4096), 8192);
+    QTest::qWait(200);
+    ViewPainting::PaintCounter paints(view);
+    QTest::qWait(1000);
+    QCOMPARE(paints.count, 0);
+    view.setLogScale(false);
+    QTRY_COMPARE(paints.count, 1);
+    QTest::qWait(200);
+    QCOMPARE(paints.count, 1);
+    view.feedAudio(binCentredSine(4096, 512, 4096), 4096); // one more spectrum
+    QTRY_COMPARE(paints.count, 2);
+    QTest::qWait(200);
+    QCOMPARE(paints.count, 2);
+}
+
+void TestSpectrumAnalyzer::waterfallRowsNewestAtTop_data() {
+    ViewPainting::addRatioRows();
 }
 
 void TestSpectrumAnalyzer::waterfallRowsNewestAtTop() {
+    QFETCH(double, ratio);
     SpectrumAnalyzer view;
     view.resize(700, 400);
     view.setDisplayMode(2);
@@ -509,23 +558,24 @@ void TestSpectrumAnalyzer::waterfallRowsNewestAtTop() {
     view.setLogScale(false);
     view.setHistoryRows(50);
     view.setSmoothing(0);
-    // A bin that a column of the plot shows exactly, away from the grid lines.
-    const QRect plot = view.waterfallPlotRect();
-    const FrequencyAxis axis(48000, false, plot.left(), plot.width());
-    const int toneX = plot.left() + plot.width() * 3 / 7;
-    const int toneBin = axis.binForX(toneX, 4096);
+    // A bin that a device column of the plot shows exactly, away from the
+    // grid lines.
+    const QRect devicePlot = deviceRect(view.waterfallPlotRect(), ratio);
+    const FrequencyAxis deviceAxis(48000, false, devicePlot.left(), devicePlot.width());
+    const int toneX = devicePlot.left() + devicePlot.width() * 3 / 7;
+    const int toneBin = deviceAxis.binForX(toneX, 4096);
     view.feedAudio(binCentredSine(4096, toneBin, 4096), 4096); // then silence
     view.feedAudio(QVector<float>(2 * 4096 * 3, 0.0f), 4096 * 3);
     const SpectrumAnalysis& a = view.analysis();
     QCOMPARE(a.waterfall().pixel(toneBin, (a.waterfallHead() + 6) % 50), qRgb(253, 231, 37));
     QCOMPARE(a.waterfall().pixel(toneBin, a.waterfallHead()), qRgb(0, 0, 0));
 
-    QImage image(view.size(), QImage::Format_RGB32);
-    view.render(&image);
-    // Seven spectra in a history of fifty rows: the tone is the seventh row from the top.
-    const int toneRowY = plot.top() + int((6.5 * plot.height()) / 50);
+    const QImage image = ViewPainting::renderAt(view, ratio);
+    // Seven spectra in a history of fifty rows: the tone is the seventh row
+    // from the top.
+    const int toneRowY = devicePlot.top() + int((6.5 * devicePlot.height()) / 50);
     QCOMPARE(QColor(image.pixel(toneX, toneRowY)), QColor(253, 231, 37));
-    QCOMPARE(QColor(image.pixel(toneX, plot.top() + 2)), QColor(0, 0, 0));
+    QCOMPARE(QColor(image.pixel(toneX, devicePlot.top() + 2)), QColor(0, 0, 0));
     QVERIFY(QColor(image.pixel(toneX + 20, toneRowY)) != QColor(253, 231, 37));
     QVERIFY(view.waterfallTitle().startsWith("Waterfall | 2.1 s history"));
 }

@@ -2,6 +2,7 @@
 // readouts, and a few pixels of the painted bars and scale.
 
 #include "scope/stereolevelmeter.h"
+#include "tests/scope/viewpainting.h"
 #include "tests/support/testenvironment.h"
 
 #include <cmath>
@@ -31,6 +32,21 @@ QImage paintedAt(StereoLevelMeter& meter, int width) {
     return image;
 }
 
+// The colour at the device pixel of a logical one (its first device pixel).
+struct DeviceImage {
+    QImage image;
+    double ratio;
+    QColor at(int x, int y) const {
+        return image.pixelColor(ViewPainting::devicePixel(x, ratio),
+                                ViewPainting::devicePixel(y, ratio));
+    }
+};
+
+DeviceImage paintedAt(StereoLevelMeter& meter, int width, double ratio) {
+    meter.resize(width, 82);
+    return {ViewPainting::renderAt(meter, ratio), ratio};
+}
+
 const QColor background(15, 22, 29);
 const QColor track(37, 49, 58);
 const QColor red(239, 97, 83);
@@ -55,9 +71,12 @@ private slots:
     void tickTimeIsBounded();
     void resetDropsEverything();
     void scaleLabelsThinOnNarrowBars();
+    void fullScaleSquarePaintsRedToTheEnd_data() { ViewPainting::addRatioRows(); }
     void fullScaleSquarePaintsRedToTheEnd();
     void silencePaintsNoMarkers();
+    void zonesAndMarkersOfAModerateLevel_data() { ViewPainting::addRatioRows(); }
     void zonesAndMarkersOfAModerateLevel();
+    void settledLevelsAreNotRepainted();
 };
 
 void TestStereoLevelMeter::levelsOfKnownSignals_data() {
@@ -267,22 +286,23 @@ void TestStereoLevelMeter::scaleLabelsThinOnNarrowBars() {
 }
 
 void TestStereoLevelMeter::fullScaleSquarePaintsRedToTheEnd() {
+    QFETCH(double, ratio);
     StereoLevelMeter meter;
     meter.addBlock(stereoOf(
                        480, [](int i) { return i % 2 ? 1.0 : -1.0; },
                        [](int i) { return i % 2 ? 1.0 : -1.0; }),
                    480);
     meter.advance(0.033);
-    const QImage image = paintedAt(meter, 440);
+    const DeviceImage image = paintedAt(meter, 440, ratio);
     const int barEnd = StereoLevelMeter::barEndForWidth(440);
     for (int top : {20, 47}) {
         const int y = top + 9;
-        QCOMPARE(QColor(image.pixel(30, y)), green);
-        QCOMPARE(QColor(image.pixel(StereoLevelMeter::levelX(-6, barEnd - 25), y)), yellow);
-        QCOMPARE(QColor(image.pixel(barEnd - 2, y)), red);
-        QCOMPARE(QColor(image.pixel(barEnd - 1, y)), peakLine); // peak line at the end
-        QCOMPARE(QColor(image.pixel(barEnd - 1, top + 2)), hold);
-        QCOMPARE(QColor(image.pixel(barEnd + 1, y)), background);
+        QCOMPARE(image.at(30, y), green);
+        QCOMPARE(image.at(StereoLevelMeter::levelX(-6, barEnd - 25), y), yellow);
+        QCOMPARE(image.at(barEnd - 2, y), red);
+        QCOMPARE(image.at(barEnd - 1, y), peakLine); // peak line at the end
+        QCOMPARE(image.at(barEnd - 1, top + 2), hold);
+        QCOMPARE(image.at(barEnd + 1, y), background);
     }
 }
 
@@ -300,6 +320,7 @@ void TestStereoLevelMeter::silencePaintsNoMarkers() {
 }
 
 void TestStereoLevelMeter::zonesAndMarkersOfAModerateLevel() {
+    QFETCH(double, ratio);
     // Left at -20 dBFS (green only), right silent.
     StereoLevelMeter meter;
     QVector<float> block(2 * 480, 0.0f);
@@ -307,14 +328,48 @@ void TestStereoLevelMeter::zonesAndMarkersOfAModerateLevel() {
         block[2 * i] = 0.1f;
     meter.addBlock(block, 480);
     meter.advance(0.033);
-    const QImage image = paintedAt(meter, 440);
+    const DeviceImage image = paintedAt(meter, 440, ratio);
     const int barWidth = StereoLevelMeter::barEndForWidth(440) - 25;
     const int x20 = StereoLevelMeter::levelX(-20, barWidth);
-    QCOMPARE(QColor(image.pixel(x20 - 2, 29)), green);
-    QCOMPARE(QColor(image.pixel(x20, 29)), peakLine);
-    QCOMPARE(QColor(image.pixel(x20, 21)), hold);
-    QCOMPARE(QColor(image.pixel(x20 + 3, 29)), track);
-    QCOMPARE(QColor(image.pixel(x20 - 2, 47 + 9)), track);
+    QCOMPARE(image.at(x20 - 2, 29), green);
+    QCOMPARE(image.at(x20, 29), peakLine);
+    QCOMPARE(image.at(x20, 21), hold);
+    QCOMPARE(image.at(x20 + 3, 29), track);
+    QCOMPARE(image.at(x20 - 2, 47 + 9), track);
+    // The peak line is the device pixels of its one logical column.
+    const int first = ViewPainting::devicePixel(x20, ratio);
+    const int end = ViewPainting::devicePixel(x20 + 1, ratio);
+    const int row = ViewPainting::devicePixel(29, ratio);
+    QCOMPARE(image.image.pixelColor(first - 1, row), green);
+    QCOMPARE(image.image.pixelColor(end - 1, row), peakLine);
+    QCOMPARE(image.image.pixelColor(end, row), track);
+}
+
+void TestStereoLevelMeter::settledLevelsAreNotRepainted() {
+    // Ticks go on while capture runs; once silence has brought every level
+    // to the floor they change nothing, and nothing is repainted.
+    StereoLevelMeter meter;
+    meter.resize(440, 82);
+    meter.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&meter));
+    meter.addBlock(constantBlock(480, 0.5f), 480);
+    meter.advance(0.033);
+    QTest::qWait(50);
+    ViewPainting::PaintCounter paints(meter);
+    meter.advance(0.5); // falling
+    QTRY_COMPARE(paints.count, 1);
+    for (int i = 0; i < 10; ++i)
+        meter.advance(0.5); // down at the floor after a few
+    QTest::qWait(50);
+    paints.count = 0;
+    for (int i = 0; i < 30; ++i) { // a second of ticks
+        meter.advance(0.033);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(paints.count, 0);
+    meter.addBlock(constantBlock(480, 0.5f), 480);
+    meter.advance(0.033);
+    QTRY_COMPARE(paints.count, 1);
 }
 
 ONDAVOX_TEST_MAIN(TestStereoLevelMeter)

@@ -1,0 +1,59 @@
+#pragma once
+
+// Shared by the view tests: the device pixel ratios they paint at, a view
+// painted into an image at a ratio, the device pixel of a logical
+// coordinate, and a count of the paint events a widget receives.
+
+#include <cmath>
+#include <QEvent>
+#include <QImage>
+#include <QObject>
+#include <QTest>
+#include <QWidget>
+
+namespace ViewPainting {
+
+// The device pixel of a logical coordinate (rounded, halves up, as Qt
+// places widgets), for a widget at the device origin.
+inline int devicePixel(double logical, double ratio) {
+    return int(std::floor(logical * ratio + 0.5));
+}
+
+// The device pixel ratios every view is painted at: 100 %, 125 %, 150 %.
+inline QVector<double> ratios() {
+    return {1.0, 1.25, 1.5};
+}
+
+// A data table of one column "ratio" with a row per ratio.
+inline void addRatioRows() {
+    QTest::addColumn<double>("ratio"); // device pixels per logical pixel
+    for (double ratio : ratios())
+        QTest::addRow("%s", QByteArray::number(ratio).constData()) << ratio;
+}
+
+// The widget rendered into an image of its device-pixel size at the ratio.
+inline QImage renderAt(QWidget& widget, double ratio,
+                       QImage::Format format = QImage::Format_RGB32) {
+    QImage image(devicePixel(widget.width(), ratio), devicePixel(widget.height(), ratio), format);
+    image.fill(Qt::black);
+    image.setDevicePixelRatio(ratio);
+    widget.render(&image);
+    image.setDevicePixelRatio(1.0);
+    return image;
+}
+
+// Counts the paint events of one widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+} // namespace ViewPainting
