@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSurfaceFormat>
@@ -70,8 +71,8 @@ void main() {
 }
 )";
 
-constexpr int nodeBytes = GraphGeometry::nodeStride * static_cast<int>(sizeof(float));
-constexpr int edgeBytes = GraphGeometry::edgeStride * static_cast<int>(sizeof(float));
+constexpr int nodeBytes = static_cast<int>(sizeof(GraphNodeVertex));
+constexpr int edgeBytes = static_cast<int>(sizeof(GraphEdgeVertex));
 
 } // namespace
 
@@ -346,11 +347,14 @@ void FeatureRecurrenceGraphView::initializeGL() {
     pointBuffer.setUsagePattern(QOpenGLBuffer::DynamicDraw);
     pointBuffer.allocate(0);
     pointProgram.enableAttributeArray("aPos");
-    pointProgram.setAttributeBuffer("aPos", GL_FLOAT, 0, 3, nodeBytes);
+    pointProgram.setAttributeBuffer("aPos", GL_FLOAT, offsetof(GraphNodeVertex, position), 3,
+                                    nodeBytes);
     pointProgram.enableAttributeArray("aCol");
-    pointProgram.setAttributeBuffer("aCol", GL_FLOAT, 12, 4, nodeBytes);
+    pointProgram.setAttributeBuffer("aCol", GL_FLOAT, offsetof(GraphNodeVertex, color), 4,
+                                    nodeBytes);
     pointProgram.enableAttributeArray("aSize");
-    pointProgram.setAttributeBuffer("aSize", GL_FLOAT, 28, 1, nodeBytes);
+    pointProgram.setAttributeBuffer("aSize", GL_FLOAT, offsetof(GraphNodeVertex, size), 1,
+                                    nodeBytes);
     pointBuffer.release();
     pointVao.release();
 
@@ -359,9 +363,11 @@ void FeatureRecurrenceGraphView::initializeGL() {
     lineBuffer.setUsagePattern(QOpenGLBuffer::DynamicDraw);
     lineBuffer.allocate(0);
     lineProgram.enableAttributeArray("aPos");
-    lineProgram.setAttributeBuffer("aPos", GL_FLOAT, 0, 3, edgeBytes);
+    lineProgram.setAttributeBuffer("aPos", GL_FLOAT, offsetof(GraphEdgeVertex, position), 3,
+                                   edgeBytes);
     lineProgram.enableAttributeArray("aCol");
-    lineProgram.setAttributeBuffer("aCol", GL_FLOAT, 12, 4, edgeBytes);
+    lineProgram.setAttributeBuffer("aCol", GL_FLOAT, offsetof(GraphEdgeVertex, color), 4,
+                                   edgeBytes);
     lineBuffer.release();
     lineVao.release();
 }

@@ -54,7 +54,6 @@ public:
     std::pair<float, float> frequencyRange() const { return range; }
     const FeatureRecurrenceGraphEngine& engine() const { return graphEngine; }
     const GraphGeometry& geometry() const { return vertices; }
-    const StereoCollectionBuffer& collectionBuffer() const { return collection; }
     // Model-view-projection of the current camera and widget size.
     QMatrix4x4 mvp() const;
     // Rebuilds both vertex arrays for all nodes and uploads them when a

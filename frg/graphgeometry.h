@@ -7,12 +7,27 @@
 #include <QColor>
 #include <vector>
 
-// Interleaved vertex arrays for drawing a graph: nodes as
-// x, y, z, r, g, b, a, size (32 bytes) and edges as two x, y, z, r, g, b, a
-// vertices (28 bytes each).
+// One point of the node array as the point shader reads it.
+struct GraphNodeVertex {
+    float position[3];
+    float color[4];
+    float size;
+};
+
+// One end of an edge as the line shader reads it.
+struct GraphEdgeVertex {
+    float position[3];
+    float color[4];
+};
+
+// Interleaved vertex arrays for drawing a graph, in the layout of the vertex
+// structs above: a node per GraphNodeVertex, an edge as two GraphEdgeVertex.
+// The arrays hold plain floats, so the structs must have no padding.
 struct GraphGeometry {
-    static constexpr int nodeStride = 8;
-    static constexpr int edgeStride = 7;
+    static constexpr int nodeStride = static_cast<int>(sizeof(GraphNodeVertex) / sizeof(float));
+    static constexpr int edgeStride = static_cast<int>(sizeof(GraphEdgeVertex) / sizeof(float));
+    static_assert(sizeof(GraphNodeVertex) == 8 * sizeof(float), "node vertices are padded");
+    static_assert(sizeof(GraphEdgeVertex) == 7 * sizeof(float), "edge vertices are padded");
 
     std::vector<float> nodeVertices;
     std::vector<float> edgeVertices;

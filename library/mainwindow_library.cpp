@@ -389,8 +389,6 @@ void MainWindow::playSelection() {
     const QStringList paths = selectedTrackPaths();
     if (paths.isEmpty())
         return;
-    stopPlayback(true);
-    queueList->clear();
-    appendToQueue(paths);
+    replaceQueue(paths);
     playTrack(paths.first());
 }

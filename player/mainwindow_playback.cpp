@@ -1,6 +1,5 @@
 // Playback controller: MainWindow operations.
 #include "artwork/albumview.h"
-#include "library/itemroles.h"
 #include "player/playbacklog.h"
 #include "player/playernames.h"
 #include "player/timeformat.h"
@@ -29,6 +28,12 @@ namespace {
 constexpr int HeaderDumpBytes = 16;
 constexpr int PositionNotifyMs = 200;
 
+// The player's settings, loaded and saved here only.
+const char* const VolumeKey = "player/volume";
+const char* const MutedKey = "player/muted";
+const char* const RepeatKey = "player/repeat";
+constexpr int DefaultVolume = 70;
+
 QString qtErrorMessage(const QMediaPlayer* p) {
     return QStringLiteral("Qt error=%1 (%2): %3")
         .arg(QString::number(int(p->error())), playerErrorName(int(p->error())), p->errorString());
@@ -38,13 +43,20 @@ QString qtErrorMessage(const QMediaPlayer* p) {
 
 void MainWindow::loadPlayerSettings() {
     QSettings settings;
-    const int volume = qBound(0, settings.value(QStringLiteral("player/volume"), 70).toInt(), 100);
+    const int volume = qBound(0, settings.value(VolumeKey, DefaultVolume).toInt(), 100);
     volumeSlider->setValue(volume);
     volumeLabel->setText(QStringLiteral("%1%").arg(volume));
-    muted = settings.value(QStringLiteral("player/muted"), false).toBool();
+    muted = settings.value(MutedKey, false).toBool();
     muteButton->setChecked(muted);
     muteButton->setText(muted ? tr("Unmute") : tr("Mute"));
-    repeatBox->setChecked(settings.value(QStringLiteral("player/repeat"), false).toBool());
+    repeatBox->setChecked(settings.value(RepeatKey, false).toBool());
+}
+
+void MainWindow::savePlayerSettings() const {
+    QSettings settings;
+    settings.setValue(VolumeKey, volumeSlider->value());
+    settings.setValue(MutedKey, muted);
+    settings.setValue(RepeatKey, repeatBox->isChecked());
 }
 
 void MainWindow::connectPlayer() {
@@ -254,15 +266,15 @@ void MainWindow::togglePlayPause() {
     if (row < 0)
         row = queueList->currentRow();
     if (row < 0) {
-        if (queueList->count() == 0)
+        if (queueCount() == 0)
             return;
         row = 0;
     }
-    playTrack(queueList->item(row)->data(PathRole).toString());
+    playTrack(queuePathAt(row));
 }
 
 void MainWindow::stepQueue(int delta, bool automatic) {
-    const int count = queueList->count();
+    const int count = queueCount();
     if (count == 0) {
         stopPlayback(true);
         return;
@@ -280,7 +292,7 @@ void MainWindow::stepQueue(int delta, bool automatic) {
         }
         target = target < 0 ? count - 1 : 0;
     }
-    playTrack(queueList->item(target)->data(PathRole).toString());
+    playTrack(queuePathAt(target));
 }
 
 void MainWindow::updateTransportControls() {
@@ -289,7 +301,7 @@ void MainWindow::updateTransportControls() {
     playPauseButton->setText(playing ? tr("Pause") : tr("Play"));
     playPauseButton->setIcon(
         tintedIcon(style(), playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay, iconColour));
-    const bool queued = queueList->count() > 0;
+    const bool queued = queueCount() > 0;
     playPauseButton->setEnabled(queued);
     previousButton->setEnabled(queued);
     nextButton->setEnabled(queued);

@@ -11,12 +11,18 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QStatusBar>
 
 namespace {
 
 constexpr int NormalWeight = 50;
 constexpr int BoldWeight = 75;
+
+// The one place that knows where an entry keeps its track.
+QString entryPath(const QListWidgetItem* item) {
+    return item->data(PathRole).toString();
+}
 
 QListWidgetItem* newQueueEntry(const QString& path) {
     // Filled before it joins the list, so adding costs one model insertion.
@@ -43,14 +49,14 @@ void MainWindow::connectQueue() {
     connect(queueList->model(), &QAbstractItemModel::rowsMoved, this,
             [this] { updateQueueHeader(); });
     connect(queueList, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* item) { playTrack(item->data(PathRole).toString()); });
+            [this](QListWidgetItem* item) { playTrack(entryPath(item)); });
 }
 
 void MainWindow::appendToQueue(const QStringList& paths) {
     QSet<QString> queued;
-    queued.reserve(queueList->count() + paths.size());
-    for (int row = 0; row < queueList->count(); ++row)
-        queued.insert(queueList->item(row)->data(PathRole).toString());
+    queued.reserve(queueCount() + paths.size());
+    for (int row = 0; row < queueCount(); ++row)
+        queued.insert(queuePathAt(row));
 
     const bool signalsWereBlocked = queueList->blockSignals(true);
     queueList->setUpdatesEnabled(false);
@@ -71,11 +77,30 @@ void MainWindow::appendToQueue(const QStringList& paths) {
     queueList->blockSignals(signalsWereBlocked);
 }
 
+void MainWindow::replaceQueue(const QStringList& paths) {
+    stopPlayback(true);
+    {
+        // The old entries go and the new ones come as one change: the header
+        // and the buttons are brought up to date once, by appendToQueue.
+        const QSignalBlocker blocker(queueList);
+        queueList->clear();
+    }
+    appendToQueue(paths);
+}
+
+int MainWindow::queueCount() const {
+    return queueList->count();
+}
+
+QString MainWindow::queuePathAt(int row) const {
+    return entryPath(queueList->item(row));
+}
+
 int MainWindow::queueIndexOf(const QString& path) const {
     if (path.isEmpty())
         return -1;
-    for (int row = 0; row < queueList->count(); ++row) {
-        if (queueList->item(row)->data(PathRole).toString() == path)
+    for (int row = 0; row < queueCount(); ++row) {
+        if (queuePathAt(row) == path)
             return row;
     }
     return -1;
@@ -83,9 +108,9 @@ int MainWindow::queueIndexOf(const QString& path) const {
 
 QStringList MainWindow::queuePaths() const {
     QStringList paths;
-    paths.reserve(queueList->count());
-    for (int row = 0; row < queueList->count(); ++row)
-        paths.append(queueList->item(row)->data(PathRole).toString());
+    paths.reserve(queueCount());
+    for (int row = 0; row < queueCount(); ++row)
+        paths.append(queuePathAt(row));
     return paths;
 }
 
@@ -109,7 +134,7 @@ void MainWindow::markCurrentTrack(const QString& path) {
 }
 
 void MainWindow::updateQueueHeader() {
-    const int count = queueList->count();
+    const int count = queueCount();
     QString header = tr("%1 tracks").arg(count);
     if (!currentTrackPath.isEmpty())
         header += tr("  |  Current %1 / %2").arg(queueIndexOf(currentTrackPath) + 1).arg(count);
@@ -123,7 +148,7 @@ void MainWindow::updateQueueHeader() {
 void MainWindow::removeSelectedQueueEntries() {
     const QList<QListWidgetItem*> selected = queueList->selectedItems();
     for (QListWidgetItem* item : selected) {
-        if (item->data(PathRole).toString() == currentTrackPath) {
+        if (entryPath(item) == currentTrackPath) {
             stopPlayback(true);
             break;
         }
@@ -139,7 +164,7 @@ void MainWindow::clearQueue() {
 }
 
 void MainWindow::shuffleUpcomingTracks() {
-    if (queueList->count() < 2)
+    if (queueCount() < 2)
         return;
     const bool signalsWereBlocked = queueList->blockSignals(true);
     queueList->setUpdatesEnabled(false);

@@ -15,7 +15,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QSettings>
-#include <QSignalBlocker>
 #include <QStatusBar>
 
 namespace {
@@ -63,20 +62,18 @@ void MainWindow::loadPlaylist(bool append) {
             tr("No supported MP3 or WAV entries. The existing queue was not changed."));
         return;
     }
-    if (!append) {
-        if (queueList->count() > 0 &&
-            QMessageBox::question(this, tr("Replace queue"),
-                                  tr("Replace the current queue and stop playback?"),
-                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-            return;
-        stopPlayback(true);
-        const QSignalBlocker blocker(queueList);
-        queueList->clear();
-    }
-    const int before = queueList->count();
-    appendToQueue(load.paths);
+    if (!append && queueCount() > 0 &&
+        QMessageBox::question(this, tr("Replace queue"),
+                              tr("Replace the current queue and stop playback?"),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    const int before = append ? queueCount() : 0;
+    if (append)
+        appendToQueue(load.paths);
+    else
+        replaceQueue(load.paths);
     rememberPlaylistFolder(load.folder);
-    const int added = queueList->count() - before;
+    const int added = queueCount() - before;
     statusBar()->showMessage(tr("Playlist: %1 tracks added, %2 ignored or already queued.")
                                  .arg(added)
                                  .arg(load.paths.size() - added + load.ignored),
@@ -84,7 +81,7 @@ void MainWindow::loadPlaylist(bool append) {
 }
 
 void MainWindow::savePlaylist() {
-    if (queueList->count() == 0)
+    if (queueCount() == 0)
         return;
     const QString chosen = QFileDialog::getSaveFileName(
         this, tr("Save playlist"),
@@ -104,7 +101,7 @@ void MainWindow::savePlaylist() {
     switch (save.status) {
     case PlaylistFileSave::Status::Saved:
         rememberPlaylistFolder(save.folder);
-        statusBar()->showMessage(tr("Playlist saved: %1 tracks").arg(queueList->count()), 5000);
+        statusBar()->showMessage(tr("Playlist saved: %1 tracks").arg(queueCount()), 5000);
         break;
     case PlaylistFileSave::Status::TooLarge:
         QMessageBox::warning(this, tr("Save playlist failed"), tr("Playlist exceeds 32 MiB."));
@@ -166,5 +163,5 @@ void MainWindow::restoreQueueSession() {
         albumView->setTrack(current);
     }
     statusBar()->showMessage(
-        tr("Restored queue: %1 tracks. Playback is stopped.").arg(queueList->count()), 7000);
+        tr("Restored queue: %1 tracks. Playback is stopped.").arg(queueCount()), 7000);
 }

@@ -11,10 +11,13 @@
 
 namespace {
 
+// The IANA MIB enum of UTF-8.
+constexpr int utf8Mib = 106;
+
 // Decodes the file as UTF-8; returns false when it holds invalid or incomplete
 // sequences. A byte-order mark is kept here, so that exactly one is dropped later.
 bool decodeUtf8(const QByteArray& content, QString* text) {
-    QTextCodec* utf8 = QTextCodec::codecForMib(106);
+    QTextCodec* utf8 = QTextCodec::codecForMib(utf8Mib);
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
     *text = utf8->toUnicode(content.constData(), content.size(), &state);
     return state.invalidChars == 0 && state.remainingChars == 0;

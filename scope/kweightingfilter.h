@@ -28,9 +28,6 @@ public:
 
     float process(float x) { return highPass.run(shelf.run(x)); }
 
-    const Stage& shelfStage() const { return shelf; }
-    const Stage& highPassStage() const { return highPass; }
-
 private:
     Stage shelf;
     Stage highPass;

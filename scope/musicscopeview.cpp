@@ -85,10 +85,9 @@ QComboBox* dataCombo(const QList<T>& values, const std::function<QString(T)>& la
     return box;
 }
 
-QDoubleSpinBox* doubleSpin(double minimum, double maximum, int decimals, double step,
-                           const QString& toolTip, QWidget* parent) {
+// Spin boxes get their range from the control table.
+QDoubleSpinBox* doubleSpin(int decimals, double step, const QString& toolTip, QWidget* parent) {
     auto* spin = new QDoubleSpinBox(parent);
-    spin->setRange(minimum, maximum);
     spin->setDecimals(decimals);
     spin->setSingleStep(step);
     if (!toolTip.isEmpty())
@@ -96,9 +95,8 @@ QDoubleSpinBox* doubleSpin(double minimum, double maximum, int decimals, double 
     return spin;
 }
 
-QSpinBox* intSpin(int minimum, int maximum, int step, const QString& suffix, QWidget* parent) {
+QSpinBox* intSpin(int step, const QString& suffix, QWidget* parent) {
     auto* spin = new QSpinBox(parent);
-    spin->setRange(minimum, maximum);
     spin->setSingleStep(step);
     spin->setSuffix(suffix);
     return spin;
@@ -111,6 +109,11 @@ QCheckBox* checkBox(const QString& text, const QString& toolTip, QWidget* parent
     return box;
 }
 
+// The bound of a spin box in the control table.
+ControlBinding::Bound within(double minimum, double maximum) {
+    return {minimum, maximum};
+}
+
 QWidget* page(QWidget* parent, QVBoxLayout*& layout) {
     auto* widget = new QWidget(parent);
     layout = new QVBoxLayout(widget);
@@ -118,14 +121,13 @@ QWidget* page(QWidget* parent, QVBoxLayout*& layout) {
     return widget;
 }
 
-void loadIndex(QSettings& settings, const char* key, int fallback, QComboBox* box) {
-    const int stored = settings.value(QLatin1String(key), fallback).toInt();
-    box->setCurrentIndex(qBound(0, stored, box->count() - 1));
-}
-
 } // namespace
 
-MusicScopeView::MusicScopeView(QWidget* parent) : QWidget(parent) {
+MusicScopeView::MusicScopeView(QWidget* parent)
+    : MusicScopeView(createSystemLoopbackPlatform(), parent) {}
+
+MusicScopeView::MusicScopeView(std::unique_ptr<LoopbackPlatform> platform, QWidget* parent)
+    : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(4);
@@ -166,11 +168,13 @@ MusicScopeView::MusicScopeView(QWidget* parent) : QWidget(parent) {
     statusRow->addWidget(reconnectButton);
     layout->addLayout(statusRow);
 
-    capture = new AudioCapture(this);
+    capture = new AudioCapture(std::move(platform), this);
     uiTimer = new QTimer(this);
     uiTimer->setInterval(33);
     connect(uiTimer, &QTimer::timeout, this, [this] { onUiTick(); });
 
+    bindControls();
+    loadSettings();
     connectControls();
     connect(capture, &AudioCapture::formatChanged, this,
             [this](const QAudioFormat& f) { onCaptureFormat(f); });
@@ -179,13 +183,6 @@ MusicScopeView::MusicScopeView(QWidget* parent) : QWidget(parent) {
     connect(capture, &AudioCapture::deviceError, this,
             [this](const QString& message) { onCaptureError(message); });
     connect(reconnectButton, &QPushButton::clicked, this, [this] { reconnect(); });
-
-    loadSettings();
-    connectLissajousControls();
-    connect(modeCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
-            [this](int index) { selectView(index); });
-    QSettings settings;
-    loadIndex(settings, "visualization/audioMode", 0, modeCombo);
     reconnectButton->setEnabled(false);
     // Loading the graph controls and selecting the stored view restart the
     // collection; nothing has been collected yet, so say what starts it.
@@ -209,12 +206,10 @@ QWidget* MusicScopeView::buildScopePage() {
                        tr("Envelope preserves sample extrema within each pixel; Line draws the "
                           "waveform."),
                        widget);
-    scopeWindow =
-        doubleSpin(5, 500, 1, 10, tr("Total time displayed across the oscilloscope."), widget);
+    scopeWindow = doubleSpin(1, 10, tr("Total time displayed across the oscilloscope."), widget);
     scopeWindow->setSuffix(tr(" ms"));
-    scopeGain = doubleSpin(0.1, 10, 1, 0.5,
-                           tr("Display gain only; does not change the listening volume or meters."),
-                           widget);
+    scopeGain = doubleSpin(
+        1, 0.5, tr("Display gain only; does not change the listening volume or meters."), widget);
     scopeGain->setPrefix(tr("x"));
     row->addWidget(scopeInput, 1);
     row->addWidget(scopeTrace, 1);
@@ -224,6 +219,7 @@ QWidget* MusicScopeView::buildScopePage() {
 
     oscilloscope = new Oscilloscope(widget);
     oscilloscope->setMinimumHeight(120);
+    oscilloscope->setFps(30);
     oscilloscope->setToolTip(tr("Green: left/selected channel. Magenta: right. Amplitude is "
                                 "normalized PCM, not volts."));
     layout->addWidget(oscilloscope, 1);
@@ -252,10 +248,9 @@ QWidget* MusicScopeView::buildSpectrumPage() {
         combo({tr("Viridis"), tr("Fire"), tr("Gray")},
               tr("Waterfall colors. Changing palette clears the previous history."), widget);
     peakBox = checkBox(tr("Peak"), tr("Show per-bin peak envelope with 12 dB/s decay."), widget);
-    smoothingSpin =
-        doubleSpin(0, 0.99, 2, 0.1,
-                   tr("Exponential smoothing of dB values: 0 = instant, 0.99 = slow."), widget);
-    historySpin = intSpin(50, 1000, 50, QString(), widget);
+    smoothingSpin = doubleSpin(
+        2, 0.1, tr("Exponential smoothing of dB values: 0 = instant, 0.99 = slow."), widget);
+    historySpin = intSpin(50, QString(), widget);
     historySpin->setToolTip(tr("Waterfall history in FFT rows. Time span depends on FFT length "
                                "and sample rate."));
 
@@ -293,16 +288,13 @@ QWidget* MusicScopeView::buildLissajousPage() {
                                  tr("Number of recent audio samples drawn per frame."), widget);
     fpsCombo = dataCombo<int>({15, 30, 45, 60}, number,
                               tr("Display refresh rate. Lower values reduce CPU use."), widget);
-    gainXSpin =
-        doubleSpin(0.1, 10, 1, 0.2,
-                   tr("X display gain before soft clipping. Does not affect playback."), widget);
-    gainYSpin =
-        doubleSpin(0.1, 10, 1, 0.2,
-                   tr("Y display gain before soft clipping. Does not affect playback."), widget);
-    trailSpin =
-        doubleSpin(0, 0.99, 2, 0.05,
-                   tr("Phosphor retention per frame: 0 = instant, 0.99 = long trail."), widget);
-    haloSpin = doubleSpin(0, 1, 2, 0.1, tr("Intensity of the luminous halo."), widget);
+    gainXSpin = doubleSpin(
+        1, 0.2, tr("X display gain before soft clipping. Does not affect playback."), widget);
+    gainYSpin = doubleSpin(
+        1, 0.2, tr("Y display gain before soft clipping. Does not affect playback."), widget);
+    trailSpin = doubleSpin(
+        2, 0.05, tr("Phosphor retention per frame: 0 = instant, 0.99 = long trail."), widget);
+    haloSpin = doubleSpin(2, 0.1, tr("Intensity of the luminous halo."), widget);
     gridBox = checkBox(tr("Grid"), tr("Show the XY grid and zero axes."), widget);
     glowBox = checkBox(tr("Glow"), tr("Enable the luminous halo and additive trace."), widget);
     smoothBox = checkBox(tr("Smooth"),
@@ -339,7 +331,7 @@ QWidget* MusicScopeView::buildLoudnessPage() {
     binCombo = dataCombo<double>(
         {0.1, 0.5, 1.0}, [](double lu) { return tr("%1 LU").arg(QString::number(lu)); }, QString(),
         widget);
-    decaySpin = doubleSpin(0, 1, 3, 0.005,
+    decaySpin = doubleSpin(3, 0.005,
                            tr("Display histogram decay per 100 ms block. Cumulative percentiles "
                               "do not decay."),
                            widget);
@@ -367,10 +359,10 @@ QWidget* MusicScopeView::buildGraphPage() {
     QVBoxLayout* layout = nullptr;
     QWidget* widget = page(this, layout);
     graphInput = combo({tr("Left"), tr("Right"), tr("Mid"), tr("Side")}, QString(), widget);
-    windowSpin = intSpin(2, 20, 1, tr(" s"), widget);
-    densitySpin = intSpin(5, 60, 1, tr(" pts/s"), widget);
-    knnSpin = intSpin(2, 24, 1, QString(), widget);
-    updateSpin = intSpin(2, 30, 1, tr(" s"), widget);
+    windowSpin = intSpin(1, tr(" s"), widget);
+    densitySpin = intSpin(1, tr(" pts/s"), widget);
+    knnSpin = intSpin(1, QString(), widget);
+    updateSpin = intSpin(1, tr(" s"), widget);
     graphColor = combo({tr("Frequency"), tr("Vibrant"), tr("Pastel")}, QString(), widget);
     autoGrabBox = checkBox(tr("Auto grab"), QString(), widget);
     rotateBox = checkBox(tr("Rotate"), QString(), widget);
@@ -407,207 +399,124 @@ QWidget* MusicScopeView::buildGraphPage() {
     return widget;
 }
 
+void MusicScopeView::bindControls() {
+    // Apply reads the widget, so it serves both a change and a load. In the
+    // order the settings are saved.
+    controls = {
+        {"scope/channels", 0, scopeInput,
+         [this] { oscilloscope->setChannelMode(scopeInput->currentIndex()); }},
+        {"scope/trace", 0, scopeTrace,
+         [this] { oscilloscope->setTraceMode(scopeTrace->currentIndex()); }},
+        {"scope/windowMs", 100.0, within(5, 500), scopeWindow,
+         [this] { oscilloscope->setWindowMs(scopeWindow->value()); }},
+        {"scope/gain", 1.0, within(0.1, 10), scopeGain,
+         [this] { oscilloscope->setGain(scopeGain->value()); }},
+        {"visualization/audioMode", 0, modeCombo,
+         [this] { selectView(modeCombo->currentIndex()); }},
+
+        {"spectrum/fftIndex", 2, fftCombo,
+         [this] { spectrum->setFftSize(fftCombo->currentData().toInt()); }},
+        {"spectrum/channel", 2, spectrumInput,
+         [this] { spectrum->setChannel(spectrumInput->currentIndex()); }},
+        {"spectrum/scale", 1, scaleCombo,
+         [this] { spectrum->setLogScale(scaleCombo->currentIndex() == 1); }},
+        {"spectrum/range", 2, rangeCombo,
+         [this] { spectrum->setDbRange(-rangeCombo->currentData().toInt(), 0); }},
+        {"spectrum/palette", 0, paletteCombo,
+         [this] { spectrum->setPalette(paletteCombo->currentIndex()); }},
+        {"spectrum/peak", true, peakBox, [this] { spectrum->setPeakHold(peakBox->isChecked()); }},
+        {"spectrum/smoothing", 0.6, within(0, 0.99), smoothingSpin,
+         [this] { spectrum->setSmoothing(smoothingSpin->value()); }},
+        {"spectrum/history", 300, within(50, 1000), historySpin,
+         [this] { spectrum->setHistoryRows(historySpin->value()); }},
+
+        {"lissajous/x", 1, xCombo, [this] { lissajous->setXSource(xCombo->currentIndex()); }},
+        {"lissajous/y", 0, yCombo, [this] { lissajous->setYSource(yCombo->currentIndex()); }},
+        {"lissajous/color", 0, lissajousColor,
+         [this] { lissajous->setColorMode(lissajousColor->currentIndex()); }},
+        {"lissajous/points", 3, pointsCombo,
+         [this] { lissajous->setPoints(pointsCombo->currentData().toInt()); }},
+        {"lissajous/fps", 1, fpsCombo,
+         [this] { lissajous->setFps(fpsCombo->currentData().toInt()); }},
+        {"lissajous/gainX", 2.0, within(0.1, 10), gainXSpin,
+         [this] { lissajous->setGainX(gainXSpin->value()); }},
+        {"lissajous/gainY", 2.0, within(0.1, 10), gainYSpin,
+         [this] { lissajous->setGainY(gainYSpin->value()); }},
+        {"lissajous/persistence", 0.85, within(0, 0.99), trailSpin,
+         [this] { lissajous->setPersistence(trailSpin->value()); }},
+        {"lissajous/intensity", 0.5, within(0, 1), haloSpin,
+         [this] { lissajous->setIntensity(haloSpin->value()); }},
+        {"lissajous/grid", true, gridBox, [this] { lissajous->setGrid(gridBox->isChecked()); }},
+        {"lissajous/glow", true, glowBox, [this] { lissajous->setGlow(glowBox->isChecked()); }},
+        {"lissajous/interpolation", true, smoothBox,
+         [this] { lissajous->setSmooth(smoothBox->isChecked()); }},
+
+        // A new bin width starts the histogram over.
+        {"loudness/bin", 1, binCombo,
+         [this] {
+             loudness->setBinWidth(binCombo->currentData().toFloat());
+             loudness->reset();
+         }},
+        {"loudness/decay", 0.985, within(0, 1), decaySpin,
+         [this] { loudness->setDecay(float(decaySpin->value())); }},
+        {"loudness/percentiles", true, percentilesBox,
+         [this] { loudness->setShowPercentiles(percentilesBox->isChecked()); }},
+
+        // Another input or window makes the collected audio useless; another
+        // density or neighbour count only makes the next snapshot due now.
+        {"frg/source", 2, graphInput,
+         [this] {
+             graph->setSource(graphInput->currentIndex());
+             restartSnapshotCollection();
+         }},
+        {"frg/window", 5, within(2, 20), windowSpin,
+         [this] {
+             graph->setWindowSeconds(windowSpin->value());
+             restartSnapshotCollection();
+         }},
+        {"frg/pps", 30, within(5, 60), densitySpin,
+         [this] {
+             graph->setPointsPerSecond(densitySpin->value());
+             snapshotClock.invalidate();
+         }},
+        {"frg/k", 12, within(2, 24), knnSpin,
+         [this] {
+             graph->setK(knnSpin->value());
+             snapshotClock.invalidate();
+         }},
+        // The update interval and Rotate are read on every tick.
+        {"frg/interval", 4, within(2, 30), updateSpin, nullptr},
+        {"frg/color", 0, graphColor, [this] { graph->setColorMode(graphColor->currentIndex()); }},
+        {"frg/auto", true, autoGrabBox, [this] { snapshotClock.invalidate(); }},
+        {"frg/rotate", true, rotateBox, nullptr},
+        {"frg/legend", true, legendBox, [this] { graph->setShowLegend(legendBox->isChecked()); }},
+    };
+    for (const ControlBinding& control : controls)
+        control.limitWidget();
+}
+
+void MusicScopeView::loadSettings() {
+    const QSettings settings;
+    for (const ControlBinding& control : controls)
+        control.load(settings);
+    // Every view gets its whole configuration before it starts; the view
+    // choice resets the views it leaves.
+    for (const ControlBinding& control : controls)
+        control.apply();
+}
+
 void MusicScopeView::connectControls() {
-    const auto onIndex = [this](QComboBox* box, auto apply) {
-        connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this, apply);
-    };
-    const auto onDouble = [this](QDoubleSpinBox* spin, auto apply) {
-        connect(spin, qOverload<double>(&QDoubleSpinBox::valueChanged), this, apply);
-    };
-    const auto onInt = [this](QSpinBox* spin, auto apply) {
-        connect(spin, qOverload<int>(&QSpinBox::valueChanged), this, apply);
-    };
-    const auto onCheck = [this](QCheckBox* box, auto apply) {
-        connect(box, &QCheckBox::toggled, this, apply);
-    };
-
-    onIndex(scopeInput, [this](int i) { oscilloscope->setChannelMode(i); });
-    onIndex(scopeTrace, [this](int i) { oscilloscope->setTraceMode(i); });
-    onDouble(scopeWindow, [this](double v) { oscilloscope->setWindowMs(v); });
-    onDouble(scopeGain, [this](double v) { oscilloscope->setGain(v); });
-
-    onIndex(fftCombo, [this](int) { spectrum->setFftSize(fftCombo->currentData().toInt()); });
-    onIndex(spectrumInput, [this](int i) { spectrum->setChannel(i); });
-    onIndex(scaleCombo, [this](int i) { spectrum->setLogScale(i == 1); });
-    onIndex(rangeCombo,
-            [this](int) { spectrum->setDbRange(-rangeCombo->currentData().toInt(), 0); });
-    onIndex(paletteCombo, [this](int i) { spectrum->setPalette(i); });
-    onCheck(peakBox, [this](bool on) { spectrum->setPeakHold(on); });
-    onDouble(smoothingSpin, [this](double v) { spectrum->setSmoothing(v); });
-    onInt(historySpin, [this](int v) { spectrum->setHistoryRows(v); });
-
-    onIndex(binCombo, [this](int) {
-        loudness->setBinWidth(binCombo->currentData().toFloat());
-        loudness->reset();
-    });
-    onDouble(decaySpin, [this](double v) { loudness->setDecay(float(v)); });
-    onCheck(percentilesBox, [this](bool on) { loudness->setShowPercentiles(on); });
+    for (const ControlBinding& control : controls)
+        control.connectChanges(this);
     connect(loudnessResetButton, &QPushButton::clicked, this, [this] { loudness->reset(); });
-
-    onIndex(graphInput, [this](int i) {
-        graph->setSource(i);
-        restartSnapshotCollection();
-    });
-    onInt(windowSpin, [this](int v) {
-        graph->setWindowSeconds(v);
-        restartSnapshotCollection();
-    });
-    onInt(densitySpin, [this](int v) {
-        graph->setPointsPerSecond(v);
-        snapshotClock.invalidate();
-    });
-    onInt(knnSpin, [this](int v) {
-        graph->setK(v);
-        snapshotClock.invalidate();
-    });
-    onIndex(graphColor, [this](int i) { graph->setColorMode(i); });
-    onCheck(autoGrabBox, [this](bool) { snapshotClock.invalidate(); });
-    onCheck(legendBox, [this](bool on) { graph->setShowLegend(on); });
     connect(grabButton, &QPushButton::clicked, this, [this] { takeSnapshot(); });
     connect(resetViewButton, &QPushButton::clicked, this, [this] { graph->resetView(); });
 }
 
-void MusicScopeView::connectLissajousControls() {
-    const auto onIndex = [this](QComboBox* box, auto apply) {
-        connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this, apply);
-    };
-    const auto onDouble = [this](QDoubleSpinBox* spin, auto apply) {
-        connect(spin, qOverload<double>(&QDoubleSpinBox::valueChanged), this, apply);
-    };
-    const auto onCheck = [this](QCheckBox* box, auto apply) {
-        connect(box, &QCheckBox::toggled, this, apply);
-    };
-    onIndex(xCombo, [this](int i) { lissajous->setXSource(i); });
-    onIndex(yCombo, [this](int i) { lissajous->setYSource(i); });
-    onIndex(lissajousColor, [this](int i) { lissajous->setColorMode(i); });
-    onIndex(pointsCombo, [this](int) { lissajous->setPoints(pointsCombo->currentData().toInt()); });
-    onIndex(fpsCombo, [this](int) { lissajous->setFps(fpsCombo->currentData().toInt()); });
-    onDouble(gainXSpin, [this](double v) { lissajous->setGainX(v); });
-    onDouble(gainYSpin, [this](double v) { lissajous->setGainY(v); });
-    onDouble(trailSpin, [this](double v) { lissajous->setPersistence(v); });
-    onDouble(haloSpin, [this](double v) { lissajous->setIntensity(v); });
-    onCheck(gridBox, [this](bool on) { lissajous->setGrid(on); });
-    onCheck(glowBox, [this](bool on) { lissajous->setGlow(on); });
-    onCheck(smoothBox, [this](bool on) { lissajous->setSmooth(on); });
-}
-
-void MusicScopeView::loadSettings() {
-    QSettings s;
-    loadIndex(s, "scope/channels", 0, scopeInput);
-    loadIndex(s, "scope/trace", 0, scopeTrace);
-    scopeWindow->setValue(s.value(QStringLiteral("scope/windowMs"), 100.0).toDouble());
-    scopeGain->setValue(s.value(QStringLiteral("scope/gain"), 1.0).toDouble());
-    oscilloscope->setChannelMode(scopeInput->currentIndex());
-    oscilloscope->setTraceMode(scopeTrace->currentIndex());
-    oscilloscope->setWindowMs(scopeWindow->value());
-    oscilloscope->setGain(scopeGain->value());
-    oscilloscope->setFps(30);
-
-    loadIndex(s, "spectrum/fftIndex", 2, fftCombo);
-    loadIndex(s, "spectrum/channel", 2, spectrumInput);
-    loadIndex(s, "spectrum/scale", 1, scaleCombo);
-    loadIndex(s, "spectrum/range", 2, rangeCombo);
-    loadIndex(s, "spectrum/palette", 0, paletteCombo);
-    peakBox->setChecked(s.value(QStringLiteral("spectrum/peak"), true).toBool());
-    smoothingSpin->setValue(s.value(QStringLiteral("spectrum/smoothing"), 0.6).toDouble());
-    historySpin->setValue(s.value(QStringLiteral("spectrum/history"), 300).toInt());
-    spectrum->setFftSize(fftCombo->currentData().toInt());
-    spectrum->setChannel(spectrumInput->currentIndex());
-    spectrum->setLogScale(scaleCombo->currentIndex() == 1);
-    spectrum->setDbRange(-rangeCombo->currentData().toInt(), 0);
-    spectrum->setPalette(paletteCombo->currentIndex());
-    spectrum->setPeakHold(peakBox->isChecked());
-    spectrum->setSmoothing(smoothingSpin->value());
-    spectrum->setHistoryRows(historySpin->value());
-
-    loadIndex(s, "lissajous/x", 1, xCombo);
-    loadIndex(s, "lissajous/y", 0, yCombo);
-    loadIndex(s, "lissajous/color", 0, lissajousColor);
-    loadIndex(s, "lissajous/points", 3, pointsCombo);
-    loadIndex(s, "lissajous/fps", 1, fpsCombo);
-    gainXSpin->setValue(s.value(QStringLiteral("lissajous/gainX"), 2.0).toDouble());
-    gainYSpin->setValue(s.value(QStringLiteral("lissajous/gainY"), 2.0).toDouble());
-    trailSpin->setValue(s.value(QStringLiteral("lissajous/persistence"), 0.85).toDouble());
-    haloSpin->setValue(s.value(QStringLiteral("lissajous/intensity"), 0.5).toDouble());
-    gridBox->setChecked(s.value(QStringLiteral("lissajous/grid"), true).toBool());
-    glowBox->setChecked(s.value(QStringLiteral("lissajous/glow"), true).toBool());
-    smoothBox->setChecked(s.value(QStringLiteral("lissajous/interpolation"), true).toBool());
-    lissajous->setXSource(xCombo->currentIndex());
-    lissajous->setYSource(yCombo->currentIndex());
-    lissajous->setColorMode(lissajousColor->currentIndex());
-    lissajous->setPoints(pointsCombo->currentData().toInt());
-    lissajous->setFps(fpsCombo->currentData().toInt());
-    lissajous->setGainX(gainXSpin->value());
-    lissajous->setGainY(gainYSpin->value());
-    lissajous->setPersistence(trailSpin->value());
-    lissajous->setIntensity(haloSpin->value());
-    lissajous->setGrid(gridBox->isChecked());
-    lissajous->setGlow(glowBox->isChecked());
-    lissajous->setSmooth(smoothBox->isChecked());
-
-    loadIndex(s, "loudness/bin", 1, binCombo);
-    decaySpin->setValue(s.value(QStringLiteral("loudness/decay"), 0.985).toDouble());
-    percentilesBox->setChecked(s.value(QStringLiteral("loudness/percentiles"), true).toBool());
-    loudness->setBinWidth(binCombo->currentData().toFloat());
-    loudness->setDecay(float(decaySpin->value()));
-    loudness->setShowPercentiles(percentilesBox->isChecked());
-
-    loadIndex(s, "frg/source", 2, graphInput);
-    windowSpin->setValue(s.value(QStringLiteral("frg/window"), 5).toInt());
-    densitySpin->setValue(s.value(QStringLiteral("frg/pps"), 30).toInt());
-    knnSpin->setValue(s.value(QStringLiteral("frg/k"), 12).toInt());
-    updateSpin->setValue(s.value(QStringLiteral("frg/interval"), 4).toInt());
-    loadIndex(s, "frg/color", 0, graphColor);
-    autoGrabBox->setChecked(s.value(QStringLiteral("frg/auto"), true).toBool());
-    rotateBox->setChecked(s.value(QStringLiteral("frg/rotate"), true).toBool());
-    legendBox->setChecked(s.value(QStringLiteral("frg/legend"), true).toBool());
-    graph->setSource(graphInput->currentIndex());
-    graph->setWindowSeconds(windowSpin->value());
-    graph->setPointsPerSecond(densitySpin->value());
-    graph->setK(knnSpin->value());
-    graph->setColorMode(graphColor->currentIndex());
-    graph->setShowLegend(legendBox->isChecked());
-}
-
 void MusicScopeView::saveSettings() const {
-    QSettings s;
-    s.setValue(QStringLiteral("scope/channels"), scopeInput->currentIndex());
-    s.setValue(QStringLiteral("scope/trace"), scopeTrace->currentIndex());
-    s.setValue(QStringLiteral("scope/windowMs"), scopeWindow->value());
-    s.setValue(QStringLiteral("scope/gain"), scopeGain->value());
-    s.setValue(QStringLiteral("visualization/audioMode"), modeCombo->currentIndex());
-    s.setValue(QStringLiteral("spectrum/fftIndex"), fftCombo->currentIndex());
-    s.setValue(QStringLiteral("spectrum/channel"), spectrumInput->currentIndex());
-    s.setValue(QStringLiteral("spectrum/scale"), scaleCombo->currentIndex());
-    s.setValue(QStringLiteral("spectrum/range"), rangeCombo->currentIndex());
-    s.setValue(QStringLiteral("spectrum/palette"), paletteCombo->currentIndex());
-    s.setValue(QStringLiteral("spectrum/peak"), peakBox->isChecked());
-    s.setValue(QStringLiteral("spectrum/smoothing"), smoothingSpin->value());
-    s.setValue(QStringLiteral("spectrum/history"), historySpin->value());
-    s.setValue(QStringLiteral("lissajous/x"), xCombo->currentIndex());
-    s.setValue(QStringLiteral("lissajous/y"), yCombo->currentIndex());
-    s.setValue(QStringLiteral("lissajous/color"), lissajousColor->currentIndex());
-    s.setValue(QStringLiteral("lissajous/points"), pointsCombo->currentIndex());
-    s.setValue(QStringLiteral("lissajous/fps"), fpsCombo->currentIndex());
-    s.setValue(QStringLiteral("lissajous/gainX"), gainXSpin->value());
-    s.setValue(QStringLiteral("lissajous/gainY"), gainYSpin->value());
-    s.setValue(QStringLiteral("lissajous/persistence"), trailSpin->value());
-    s.setValue(QStringLiteral("lissajous/intensity"), haloSpin->value());
-    s.setValue(QStringLiteral("lissajous/grid"), gridBox->isChecked());
-    s.setValue(QStringLiteral("lissajous/glow"), glowBox->isChecked());
-    s.setValue(QStringLiteral("lissajous/interpolation"), smoothBox->isChecked());
-    s.setValue(QStringLiteral("loudness/bin"), binCombo->currentIndex());
-    s.setValue(QStringLiteral("loudness/decay"), decaySpin->value());
-    s.setValue(QStringLiteral("loudness/percentiles"), percentilesBox->isChecked());
-    s.setValue(QStringLiteral("frg/source"), graphInput->currentIndex());
-    s.setValue(QStringLiteral("frg/window"), windowSpin->value());
-    s.setValue(QStringLiteral("frg/pps"), densitySpin->value());
-    s.setValue(QStringLiteral("frg/k"), knnSpin->value());
-    s.setValue(QStringLiteral("frg/interval"), updateSpin->value());
-    s.setValue(QStringLiteral("frg/color"), graphColor->currentIndex());
-    s.setValue(QStringLiteral("frg/auto"), autoGrabBox->isChecked());
-    s.setValue(QStringLiteral("frg/rotate"), rotateBox->isChecked());
-    s.setValue(QStringLiteral("frg/legend"), legendBox->isChecked());
+    QSettings settings;
+    for (const ControlBinding& control : controls)
+        control.save(settings);
 }
 
 void MusicScopeView::setPlaybackActive(bool active) {

@@ -1,14 +1,19 @@
 #pragma once
 
+#include "scope/controlbinding.h"
+
 #include <functional>
+#include <memory>
 #include <QAudioFormat>
 #include <QElapsedTimer>
 #include <QVector>
 #include <QWidget>
+#include <vector>
 
 class AudioCapture;
 class FeatureRecurrenceGraphView;
 class LissajousView;
+class LoopbackPlatform;
 class LoudnessHistogramView;
 class Oscilloscope;
 class QCheckBox;
@@ -28,7 +33,10 @@ class StereoLevelMeter;
 // every view control with its range and settings key.
 class MusicScopeView : public QWidget {
 public:
+    // Captures the system's output mix.
     explicit MusicScopeView(QWidget* parent = nullptr);
+    // Captures through the given platform layer (tests use a scripted one).
+    explicit MusicScopeView(std::unique_ptr<LoopbackPlatform> platform, QWidget* parent = nullptr);
     ~MusicScopeView() override;
 
     void setPlaybackActive(bool active);
@@ -57,9 +65,10 @@ private:
     QWidget* buildLissajousPage();
     QWidget* buildLoudnessPage();
     QWidget* buildGraphPage();
-    void connectControls();
-    void connectLissajousControls();
+    // Fills the control table once every page is built, and bounds its spin boxes.
+    void bindControls();
     void loadSettings();
+    void connectControls();
 
     void updateCapture();
     void stopCapture();
@@ -144,4 +153,7 @@ private:
     QPushButton* grabButton = nullptr;
     QPushButton* resetViewButton = nullptr;
     QLabel* snapshotStatus = nullptr;
+
+    // Every stored control of the panel, in the order they are saved.
+    std::vector<ControlBinding> controls;
 };

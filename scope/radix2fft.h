@@ -16,17 +16,14 @@ public:
     // size must be a power of two, at least 2.
     void setSize(int size);
     int size() const { return n; }
-    const QVector<int>& bitReversal() const { return table; }
 
     // Transforms in[0 .. size-1] into out[0 .. size-1]; in and out must not
     // overlap. Allocates nothing.
     void transform(const Complex* in, Complex* out) const;
 
+private:
     // Bit-reversal permutation of 0 .. size-1, built with a reversed counter.
     static QVector<int> bitReversalTable(int size);
-    static bool isPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
-
-private:
     void buildTwiddles();
 
     int n = 0;

@@ -507,9 +507,7 @@ void MainWindow::saveWindowSettings() {
     settings.setValue(QStringLiteral("visualization/autoEnabled"), autoCheck->isChecked());
     settings.setValue(QStringLiteral("visualization/autoSeconds"), autoSeconds->value());
     settings.setValue(QStringLiteral("queue/restore"), restoreQueueBox->isChecked());
-    settings.setValue(QStringLiteral("player/volume"), volumeSlider->value());
-    settings.setValue(QStringLiteral("player/muted"), muted);
-    settings.setValue(QStringLiteral("player/repeat"), repeatBox->isChecked());
+    savePlayerSettings();
     albumView->saveSettings();
     scopeView->saveSettings();
     settings.setValue(QStringLiteral("visualization/tab"), tabs->currentIndex());

@@ -138,6 +138,10 @@ private:
     void connectQueue();
     void updateQueueHeader();
     void appendToQueue(const QStringList& paths);
+    // Stops playback and puts the given tracks in place of the queue.
+    void replaceQueue(const QStringList& paths);
+    int queueCount() const;
+    QString queuePathAt(int row) const;
     int queueIndexOf(const QString& path) const;
     QStringList queuePaths() const;
     void markCurrentTrack(const QString& path);
@@ -161,6 +165,7 @@ private:
 
     // ---- Playback controller (player/mainwindow_playback.cpp) ----
     void loadPlayerSettings();
+    void savePlayerSettings() const;
     void connectPlayer();
     void releasePlayer();
     void updateTransportControls();

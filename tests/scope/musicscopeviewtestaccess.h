@@ -18,25 +18,12 @@
 #include <QStackedWidget>
 
 // The panel tests' view into MusicScopeView: its controls, views and capture
-// state, and its block handler and tick for cases that need no capture.
+// state, and its block handler and tick, so that a test delivers the blocks
+// and steps the panel at its own pace.
 class MusicScopeViewTestAccess {
 public:
     explicit MusicScopeViewTestAccess(MusicScopeView& view) : v(view) {}
 
-    // Pretends a capture started with the given rate, without a device.
-    void startFakeCapture(int sampleRate) {
-        QAudioFormat format;
-        format.setSampleRate(sampleRate);
-        format.setChannelCount(2);
-        format.setSampleSize(32);
-        format.setSampleType(QAudioFormat::Float);
-        format.setByteOrder(QAudioFormat::LittleEndian);
-        format.setCodec(QStringLiteral("audio/pcm"));
-        v.onCaptureFormat(format);
-        v.captureRunning = true;
-        v.packetClock.start();
-        v.updateViewActivity();
-    }
     void feed(const QVector<float>& interleavedStereo, int frames) {
         v.onCaptureBlock(interleavedStereo, frames);
     }

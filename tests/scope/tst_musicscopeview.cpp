@@ -1,13 +1,16 @@
 // The visualization panel without a capture device: stored settings bounded
 // on loading, the save/load round trip, which view receives blocks, and the
-// recurrence snapshots (manual, automatic, AUTO-forced) driven by feeding
-// blocks to the panel's handler and stepping its tick by hand. Runs on the
-// X display so that the recurrence view gets an OpenGL context.
+// recurrence snapshots (manual, automatic, AUTO-forced). The capture runs on a
+// scripted platform that reports a 48 kHz float mix; the tests feed blocks to
+// the panel's handler and step its tick by hand. Runs on the X display so that
+// the recurrence view gets an OpenGL context.
 
 #include "musicscopeviewtestaccess.h"
+#include "tests/audio/scriptedloopbackplatform.h"
 #include "tests/support/testenvironment.h"
 #include "testsignals.h"
 
+#include <memory>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSettings>
@@ -19,6 +22,14 @@ namespace {
 
 constexpr int rate = 48000;
 constexpr int blockFrames = 480; // one 10 ms capture packet
+
+// An output mix of 32-bit float stereo at the test rate that hands out no
+// packets: the tests deliver the blocks themselves.
+std::unique_ptr<LoopbackPlatform> scriptedOutputMix() {
+    auto platform = std::make_unique<ScriptedLoopbackPlatform>(std::make_shared<QStringList>());
+    platform->mix = ScriptedLoopbackPlatform::extensible(true, 2, 32, 32, rate);
+    return platform;
+}
 
 const QVector<float>& music() {
     static const QVector<float> signal = differentChannels(rate, 4.0);
@@ -65,8 +76,8 @@ private slots:
     void autoCycleMakesSnapshotsAutomatic();
 
 private:
-    // A shown panel on the recurrence page with a 2 s window and a fake
-    // 48 kHz capture, its OpenGL context ready.
+    // A shown panel on the recurrence page with a 2 s window, playing and so
+    // capturing, its OpenGL context ready.
     bool prepareGraphPage(MusicScopeView& view, MusicScopeViewTestAccess& panel, bool autoGrab);
 };
 
@@ -238,12 +249,13 @@ void MusicScopeViewTest::settingsRoundTrip() {
 }
 
 void MusicScopeViewTest::onlyTheVisibleViewReceivesBlocks() {
-    MusicScopeView view;
+    MusicScopeView view(scriptedOutputMix());
     MusicScopeViewTestAccess panel(view);
     view.resize(900, 700);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    panel.startFakeCapture(rate);
+    view.setPlaybackActive(true);
+    QVERIFY(panel.captureRunning());
 
     view.setCurrentView(6);
     play(panel, 0.5);
@@ -275,12 +287,13 @@ void MusicScopeViewTest::onlyTheVisibleViewReceivesBlocks() {
 }
 
 void MusicScopeViewTest::spectrumEntriesShareTheirPage() {
-    MusicScopeView view;
+    MusicScopeView view(scriptedOutputMix());
     MusicScopeViewTestAccess panel(view);
     view.resize(900, 700);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    panel.startFakeCapture(rate);
+    view.setPlaybackActive(true);
+    QVERIFY(panel.captureRunning());
     int callbacks = 0;
     view.viewChangedCallback = [&] { ++callbacks; };
 
@@ -316,13 +329,13 @@ bool MusicScopeViewTest::prepareGraphPage(MusicScopeView& view, MusicScopeViewTe
     if (!QTest::qWaitFor(
             [&] { return panel.graph()->context() && panel.graph()->context()->isValid(); }))
         return false;
-    panel.startFakeCapture(rate);
-    return panel.snapshotStatus()->text() ==
-           QLatin1String("Collecting audio for the next snapshot");
+    view.setPlaybackActive(true);
+    return panel.captureRunning() && panel.snapshotStatus()->text() ==
+                                         QLatin1String("Collecting audio for the next snapshot");
 }
 
 void MusicScopeViewTest::collectingShowsProgress() {
-    MusicScopeView view;
+    MusicScopeView view(scriptedOutputMix());
     MusicScopeViewTestAccess panel(view);
     QCOMPARE(panel.snapshotStatus()->text(), QStringLiteral("Play music to collect audio"));
     QSettings().setValue("frg/window", 9);
@@ -340,7 +353,7 @@ void MusicScopeViewTest::collectingShowsProgress() {
 }
 
 void MusicScopeViewTest::manualModeWaitsForGrab() {
-    MusicScopeView view;
+    MusicScopeView view(scriptedOutputMix());
     MusicScopeViewTestAccess panel(view);
     QVERIFY(prepareGraphPage(view, panel, false));
     play(panel, 2.1);
@@ -363,7 +376,7 @@ void MusicScopeViewTest::manualModeWaitsForGrab() {
 }
 
 void MusicScopeViewTest::autoGrabFollowsTheUpdateInterval() {
-    MusicScopeView view;
+    MusicScopeView view(scriptedOutputMix());
     MusicScopeViewTestAccess panel(view);
     panel.updateSpin()->setValue(4);
     QVERIFY(prepareGraphPage(view, panel, true));
@@ -406,7 +419,7 @@ void MusicScopeViewTest::densityAndNeighboursMakeTheNextSnapshotImmediate() {
     QFETCH(QString, control);
     QFETCH(int, value);
     QFETCH(QString, summary);
-    MusicScopeView view;
+    MusicScopeView view(scriptedOutputMix());
     MusicScopeViewTestAccess panel(view);
     panel.updateSpin()->setValue(30);
     QVERIFY(prepareGraphPage(view, panel, true));
@@ -432,7 +445,7 @@ void MusicScopeViewTest::inputAndWindowRestartCollection_data() {
 
 void MusicScopeViewTest::inputAndWindowRestartCollection() {
     QFETCH(QString, control);
-    MusicScopeView view;
+    MusicScopeView view(scriptedOutputMix());
     MusicScopeViewTestAccess panel(view);
     QVERIFY(prepareGraphPage(view, panel, true));
     play(panel, 2.1);
@@ -454,7 +467,7 @@ void MusicScopeViewTest::inputAndWindowRestartCollection() {
 }
 
 void MusicScopeViewTest::autoCycleMakesSnapshotsAutomatic() {
-    MusicScopeView view;
+    MusicScopeView view(scriptedOutputMix());
     MusicScopeViewTestAccess panel(view);
     QVERIFY(prepareGraphPage(view, panel, false));
     view.setAutoCycleActive(true);

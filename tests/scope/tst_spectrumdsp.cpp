@@ -22,8 +22,6 @@ class TestSpectrumDsp : public QObject {
     Q_OBJECT
 
 private slots:
-    void bitReversalIsThePermutation_data();
-    void bitReversalIsThePermutation();
     void fftMatchesDirectDft_data();
     void fftMatchesDirectDft();
     void fftMatchesFftw();
@@ -42,26 +40,6 @@ private slots:
     void channelSelection_data();
     void channelSelection();
 };
-
-void TestSpectrumDsp::bitReversalIsThePermutation_data() {
-    QTest::addColumn<int>("size");
-    for (int n : {2, 8, 1024, 16384})
-        QTest::addRow("%d", n) << n;
-}
-
-void TestSpectrumDsp::bitReversalIsThePermutation() {
-    QFETCH(int, size);
-    const QVector<int> table = Radix2Fft::bitReversalTable(size);
-    int bits = 0;
-    while ((1 << bits) < size)
-        ++bits;
-    for (int i = 0; i < size; ++i) {
-        int reversed = 0;
-        for (int b = 0; b < bits; ++b)
-            reversed |= ((i >> b) & 1) << (bits - 1 - b);
-        QCOMPARE(table.at(i), reversed);
-    }
-}
 
 void TestSpectrumDsp::fftMatchesDirectDft_data() {
     QTest::addColumn<int>("size");
