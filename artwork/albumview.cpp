@@ -144,6 +144,8 @@ void AlbumView::clear() {
     currentImage = QImage();
     previousImage = QImage();
     feedCanvases();
+    if (pictureChanged)
+        pictureChanged();
 }
 
 void AlbumView::rescan() {
@@ -172,6 +174,8 @@ void AlbumView::showPicture(int position, int direction) {
             updateControls();
             feedCanvases();
             restartSlideshow();
+            if (pictureChanged)
+                pictureChanged();
             return;
         }
         // Dropped for the rest of this folder's visit; Refresh lists it again.

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class AlbumCanvas;
 class QCheckBox;
 class QDialog;
@@ -25,6 +27,12 @@ public:
     // an empty path clears the view.
     void setTrack(const QString& trackPath);
     bool hasImage() const { return !currentImage.isNull(); }
+    // The file of the picture on show, empty when none is.
+    QString shownPicturePath() const {
+        return hasImage() && index >= 0 && index < images.size() ? images.at(index) : QString();
+    }
+    // Called whenever another picture, or none, comes on show.
+    void setPictureChanged(std::function<void()> handler) { pictureChanged = std::move(handler); }
     bool isFullScreenOpen() const { return fullScreenWindow != nullptr; }
     void closeFullScreen();
     // While suppressed the full-screen window is closed and cannot be opened.
@@ -62,4 +70,5 @@ private:
     QSpinBox* secondsSpin = nullptr;
     QTimer* slideshowTimer = nullptr;
     QTimer* fadeTimer = nullptr;
+    std::function<void()> pictureChanged;
 };

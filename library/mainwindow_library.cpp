@@ -47,6 +47,7 @@ void MainWindow::connectLibrary() {
             [this](QTreeWidgetItem* item) { playLibraryItem(item); });
     connect(addSelectionButton, &QPushButton::clicked, this, [this] { addSelectionToQueue(); });
     connect(playSelectionButton, &QPushButton::clicked, this, [this] { playSelection(); });
+    libraryTree->setDraggedTracks([this] { return selectedTrackPaths(); });
 }
 
 // ---- Scanner ----

@@ -84,6 +84,7 @@ void MainWindow::connectPlayer() {
         volumeLabel->setText(QStringLiteral("%1%").arg(value));
         if (player)
             player->setVolume(value);
+        announceMediaState();
     });
     connect(muteButton, &QPushButton::toggled, this, [this](bool on) {
         muted = on;
@@ -307,6 +308,7 @@ void MainWindow::updateTransportControls() {
     nextButton->setEnabled(queued);
     stopButton->setEnabled(player != nullptr);
     seekSlider->setEnabled(player && player->isSeekable() && player->duration() > 0);
+    announceMediaState();
 }
 
 void MainWindow::updatePosition(qint64 positionMs) {
@@ -327,11 +329,17 @@ void MainWindow::updatePosition(qint64 positionMs) {
 }
 
 void MainWindow::seekToSlider() {
+    if (player)
+        seekTo(qint64(double(player->duration()) * seekSlider->value() / seekSlider->maximum()));
+}
+
+void MainWindow::seekTo(qint64 positionMs) {
     if (!player || !player->isSeekable() || player->duration() <= 0)
         return;
     scopeView->resetViews();
-    player->setPosition(
-        qint64(double(player->duration()) * seekSlider->value() / seekSlider->maximum()));
+    const qint64 target = qBound<qint64>(0, positionMs, player->duration());
+    player->setPosition(target);
+    announceSeek(target);
 }
 
 QString MainWindow::currentTrackFileName() const {

@@ -1,5 +1,6 @@
 // Play queue: MainWindow operations.
 #include "library/itemroles.h"
+#include "player/openedtracks.h"
 #include "player/upcomingshuffle.h"
 #include "ui/mainwindow.h"
 #include "ui/tintedicon.h"
@@ -13,6 +14,7 @@
 #include <QSet>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QUrl>
 
 namespace {
 
@@ -50,6 +52,31 @@ void MainWindow::connectQueue() {
             [this] { updateQueueHeader(); });
     connect(queueList, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { playTrack(entryPath(item)); });
+    queueList->setUrlsDropped([this](const QList<QUrl>& urls) { appendDroppedUrls(urls); });
+}
+
+void MainWindow::playCurrentQueueEntry() {
+    if (QListWidgetItem* item = queueList->currentItem())
+        playTrack(entryPath(item));
+}
+
+void MainWindow::appendDroppedUrls(const QList<QUrl>& urls) {
+    QStringList paths;
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    const QStringList tracks = tracksOfOpenedPaths(paths);
+    if (!tracks.isEmpty())
+        appendToQueue(tracks);
+}
+
+void MainWindow::openPaths(const QStringList& paths) {
+    const QStringList tracks = tracksOfOpenedPaths(paths);
+    if (tracks.isEmpty())
+        return;
+    appendToQueue(tracks);
+    playTrack(tracks.first());
 }
 
 void MainWindow::appendToQueue(const QStringList& paths) {

@@ -1,6 +1,7 @@
-# Headless harness: a private Xvfb display and a private PulseAudio daemon whose
-# default sink is a null sink, so the tests need no screen and no sound card and
-# never touch the user's own audio server.
+# Headless harness: a private Xvfb display, a private PulseAudio daemon whose
+# default sink is a null sink and a private D-Bus session bus, so the tests need
+# no screen and no sound card and never touch the user's own audio server or
+# desktop session.
 # shellcheck shell=bash
 
 HARNESS_SINK=${HARNESS_SINK:-ondavox_null}
@@ -31,6 +32,26 @@ harness_start_display() {
     return 1
 }
 
+# A session bus of the harness's own; the program offers its media controls on
+# it. The daemon prints its address once it listens.
+harness_start_session_bus() {
+    local addressfile=$HARNESS_DIR/dbus-address
+    dbus-daemon --session --nofork --nopidfile --address="unix:dir=$HARNESS_DIR" \
+        --print-address=3 3>"$addressfile" >"$HARNESS_DIR/dbus.log" 2>&1 &
+    HARNESS_DBUS_PID=$!
+    for _ in $(seq 1 200); do
+        grep -q $'\n' "$addressfile" 2>/dev/null && break
+        kill -0 "$HARNESS_DBUS_PID" 2>/dev/null || break
+        sleep 0.05
+    done
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$addressfile" 2>/dev/null || true)
+    if [ -z "$DBUS_SESSION_BUS_ADDRESS" ]; then
+        echo "dbus-daemon did not start; see $HARNESS_DIR/dbus.log" >&2
+        return 1
+    fi
+    export DBUS_SESSION_BUS_ADDRESS
+}
+
 # The display and audio server the tests will use must be this harness's own:
 # its Xvfb process still alive and its PulseAudio answering on the private
 # socket.
@@ -43,6 +64,10 @@ harness_check() {
     pid=$(cat "$HARNESS_DIR/pulse.pid" 2>/dev/null || true)
     if [ -z "$pid" ] || ! kill -0 "$pid" 2>/dev/null || ! pactl info >/dev/null 2>&1; then
         echo "the harness's PulseAudio at $PULSE_SERVER is not running" >&2
+        return 1
+    fi
+    if ! kill -0 "${HARNESS_DBUS_PID:-}" 2>/dev/null; then
+        echo "the harness's session bus at $DBUS_SESSION_BUS_ADDRESS has exited" >&2
         return 1
     fi
 }
@@ -64,11 +89,16 @@ harness_start() {
     trap harness_stop EXIT INT TERM
     harness_start_display
     harness_start_audio
+    harness_start_session_bus
     harness_check
 }
 
 harness_stop() {
     "$ONDAVOX_ROOT/scripts/audio-server" stop >/dev/null 2>&1 || true
+    if [ -n "${HARNESS_DBUS_PID:-}" ]; then
+        kill "$HARNESS_DBUS_PID" 2>/dev/null || true
+        wait "$HARNESS_DBUS_PID" 2>/dev/null || true
+    fi
     if [ -n "${HARNESS_XVFB_PID:-}" ]; then
         kill "$HARNESS_XVFB_PID" 2>/dev/null || true
         wait "$HARNESS_XVFB_PID" 2>/dev/null || true

@@ -1,6 +1,8 @@
 #include "ui/mainwindow.h"
 
 #include "artwork/albumview.h"
+#include "player/filedrop.h"
+#include "player/mprisservice.h"
 #include "scope/musicscopeview.h"
 #include "ui/elidinglabel.h"
 #include "ui/tintedicon.h"
@@ -10,6 +12,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QDirIterator>
 #include <QFile>
 #include <QFrame>
@@ -19,6 +23,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
@@ -29,6 +35,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -52,6 +59,12 @@ QFrame* pane(const char* objectName, QWidget* parent) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QLatin1String(objectName));
     return frame;
+}
+
+// Where typing goes: Space and Ctrl+Q are left to it.
+bool isTextField(const QWidget* widget) {
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+           qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget);
 }
 
 } // namespace
@@ -111,7 +124,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     buildMenus();
     connectVisualizationHeader();
     connectHelp();
+    buildKeyboardShortcuts();
     restoreWindowState();
+    // Files dropped anywhere on the window join the queue, as on the queue itself.
+    setAcceptDrops(true);
 
     const QString savedRoot = QSettings().value(QStringLiteral("library/root")).toString();
     if (!savedRoot.isEmpty()) {
@@ -122,9 +138,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     }
     if (restoreQueueBox->isChecked())
         restoreQueueSession();
+    startMediaControls();
 }
 
 MainWindow::~MainWindow() {
+    // Off the bus first: no call from outside may reach a window being taken apart.
+    delete mpris;
+    mpris = nullptr;
     closing = true;
     releasePlayer();
     delete scanIterator;
@@ -215,7 +235,7 @@ void MainWindow::buildLibraryPane() {
     filterEdit->setEnabled(false);
     layout->addWidget(filterEdit);
 
-    libraryTree = new QTreeWidget(libraryPanel);
+    libraryTree = new LibraryTreeWidget(libraryPanel);
     libraryTree->setHeaderHidden(true);
     libraryTree->setIndentation(15);
     libraryTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -350,7 +370,7 @@ void MainWindow::buildQueuePane() {
     queueInfo->setWordWrap(true);
     layout->addWidget(queueInfo);
 
-    queueList = new QListWidget(queuePanel);
+    queueList = new QueueListWidget(queuePanel);
     queueList->setMinimumHeight(45);
     queueList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     queueList->setUniformItemSizes(true);
@@ -521,4 +541,51 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     releasePlayer();
     QMainWindow::closeEvent(event);
     event->accept();
+}
+
+void MainWindow::buildKeyboardShortcuts() {
+    // A text field takes Space itself (it asks for it before shortcuts are
+    // matched); the check also keeps Ctrl+Q from closing the window there.
+    const auto unlessTyping = [this](const QKeySequence& keys, auto action) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [action] {
+            if (!isTextField(QApplication::focusWidget()))
+                action();
+        });
+    };
+    unlessTyping(QKeySequence(Qt::Key_Space), [this] { playPauseButton->click(); });
+    unlessTyping(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
+
+    auto* removeKey = new QShortcut(QKeySequence::Delete, queueList, nullptr, nullptr,
+                                    Qt::WidgetShortcut);
+    connect(removeKey, &QShortcut::activated, this, [this] { removeButton->click(); });
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* playKey = new QShortcut(QKeySequence(key), queueList, nullptr, nullptr,
+                                      Qt::WidgetShortcut);
+        connect(playKey, &QShortcut::activated, this, [this] { playCurrentQueueEntry(); });
+    }
+}
+
+// Files from outside join the queue wherever they are dropped; the library's
+// own drags only where the user aims them, on the queue, so that a drag that
+// ends back on the tree adds nothing.
+bool MainWindow::acceptWindowDrop(QDropEvent* event) {
+    return event->source() != libraryTree && acceptFileDrop(event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!acceptWindowDrop(event))
+        QMainWindow::dragEnterEvent(event);
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (!acceptWindowDrop(event))
+        QMainWindow::dragMoveEvent(event);
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    if (acceptWindowDrop(event))
+        appendDroppedUrls(event->mimeData()->urls());
+    else
+        QMainWindow::dropEvent(event);
 }

@@ -7,9 +7,13 @@
 #include <QString>
 #include <QStringList>
 
+#include "library/librarytreewidget.h"
 #include "library/readablefilecheck.h"
+#include "player/mediacontrols.h"
+#include "player/queuelistwidget.h"
 
 class AlbumView;
+class MprisService;
 class ElidingLabel;
 class MusicScopeView;
 class QAction;
@@ -33,6 +37,7 @@ class QTimer;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QUrl;
 class QVBoxLayout;
 
 // The one main window: owner of the library, the queue, the player, the album
@@ -40,13 +45,23 @@ class QVBoxLayout;
 // widgets are connected to lambdas. Its operations live beside the code they
 // drive: the library in library/, queue and playback in player/, playlists and
 // the queue session in playlist/, the header and dialogs in ui/.
-class MainWindow : public QMainWindow {
+//
+// The desktop's media controls (MPRIS on the session bus) drive it through the
+// MediaControls operations, which press the same buttons the user presses.
+class MainWindow : public QMainWindow, private MediaControls {
 public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // Files, folders and playlists opened from outside (the command line, a
+    // second start): appended to the queue, and the first track is played.
+    void openPaths(const QStringList& paths) override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // ---- Shell (ui/mainwindow.cpp) ----
@@ -61,6 +76,8 @@ private:
     void buildMenus();
     void restoreWindowState();
     void saveWindowSettings();
+    void buildKeyboardShortcuts();
+    bool acceptWindowDrop(QDropEvent* event);
 
     QFrame* masthead = nullptr;
     QFrame* libraryPanel = nullptr;
@@ -111,7 +128,7 @@ private:
 
     QLineEdit* rootEdit = nullptr;
     QLineEdit* filterEdit = nullptr;
-    QTreeWidget* libraryTree = nullptr;
+    LibraryTreeWidget* libraryTree = nullptr;
     QLabel* libraryStatus = nullptr;
     QLabel* selectionLabel = nullptr;
     QPushButton* browseButton = nullptr;
@@ -148,12 +165,14 @@ private:
     void removeSelectedQueueEntries();
     void clearQueue();
     void shuffleUpcomingTracks();
+    void appendDroppedUrls(const QList<QUrl>& urls);
+    void playCurrentQueueEntry();
 
     // The player tests drive the queue and the controller directly.
     friend class PlayerTestAccess;
 
     QLabel* queueInfo = nullptr;
-    QListWidget* queueList = nullptr;
+    QueueListWidget* queueList = nullptr;
     QPushButton* shuffleButton = nullptr;
     QPushButton* removeButton = nullptr;
     QPushButton* clearButton = nullptr;
@@ -176,6 +195,7 @@ private:
     void reportPlaybackFailure(const QString& message);
     void updatePosition(qint64 positionMs);
     void seekToSlider();
+    void seekTo(qint64 positionMs) override;
     void logTrackOpening(const QString& path);
     void connectPlayerSignals(QMediaPlayer* newPlayer);
     void handlePlayerState(int state);
@@ -199,6 +219,26 @@ private:
     QString currentTrackPath;
     bool muted = false;
     // ---- end of playback ----
+
+    // ---- Desktop media controls (player/mainwindow_mediacontrols.cpp) ----
+    void startMediaControls();
+    void announceMediaState();
+    void announceSeek(qint64 positionMs);
+    MediaControlsState mediaState() const override;
+    qint64 positionMs() const override;
+    void play() override;
+    void pause() override;
+    void playPause() override;
+    void stop() override;
+    void next() override;
+    void previous() override;
+    void setVolumePercent(int percent) override;
+    void setRepeat(bool repeat) override;
+    void raiseWindow() override;
+    void quit() override;
+
+    MprisService* mpris = nullptr;
+    // ---- end of media controls ----
 
     // ---- Playback diagnostics log (player/mainwindow_log.cpp) ----
     void connectDiagnostics();

@@ -22,3 +22,26 @@ execute_process(COMMAND appstreamcli validate --no-net
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "appstreamcli validate failed")
 endif()
+
+# "Open with" for the program's files, and the files handed over as URLs.
+file(READ "${PREFIX}/share/applications/com.studioarvenna.Ondavox.desktop" entry)
+foreach(line "Exec=ondavox %U" "StartupWMClass=Ondavox"
+        "MimeType=audio/mpeg;audio/x-wav;audio/wav;audio/x-mpegurl;application/vnd.apple.mpegurl;")
+    string(FIND "${entry}" "${line}\n" found)
+    if(found EQUAL -1)
+        message(FATAL_ERROR "desktop entry lacks: ${line}")
+    endif()
+endforeach()
+# Every screenshot the software centre shows is one of the README's.
+file(READ "${PREFIX}/share/metainfo/com.studioarvenna.Ondavox.metainfo.xml" metainfo)
+string(REGEX MATCHALL "/screenshots/[^<]+\\.png</image>" shots "${metainfo}")
+list(LENGTH shots count)
+if(count EQUAL 0)
+    message(FATAL_ERROR "the metainfo has no screenshots")
+endif()
+foreach(shot IN LISTS shots)
+    string(REGEX REPLACE "</image>$" "" shot "${shot}")
+    if(NOT EXISTS "${SOURCE_DIR}/docs${shot}")
+        message(FATAL_ERROR "screenshot not in docs/: ${shot}")
+    endif()
+endforeach()

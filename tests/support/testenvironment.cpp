@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QStandardPaths>
 
 namespace ondavox::test {
@@ -25,6 +26,13 @@ void TestEnvironment::applyIdentity() {
 
 QString sourceDir() {
     return QStringLiteral(ONDAVOX_SOURCE_DIR);
+}
+
+bool runProgram(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
 }
 
 } // namespace ondavox::test

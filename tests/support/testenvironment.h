@@ -24,6 +24,9 @@ private:
 // Directory of the source tree, for tests that read the program's sources.
 QString sourceDir();
 
+// Runs a program (sox, lame, ...) to its end; true when it exited with 0.
+bool runProgram(const QString& program, const QStringList& arguments);
+
 } // namespace ondavox::test
 
 // Like QTEST_MAIN, with the isolated environment and the program's settings

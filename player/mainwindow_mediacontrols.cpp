@@ -1,0 +1,98 @@
+// Desktop media controls: MainWindow operations. Each one presses the button
+// or moves the control the user would, so that a disabled control does
+// nothing here either and the texts, the log and the enabled states follow as
+// they do for a click.
+#include "artwork/albumview.h"
+#include "player/mprisservice.h"
+#include "ui/mainwindow.h"
+
+#include <QCheckBox>
+#include <QMediaPlayer>
+#include <QPushButton>
+#include <QSlider>
+
+void MainWindow::startMediaControls() {
+    mpris = new MprisService(*this, this);
+    // The slideshow changes the picture the metadata names.
+    albumView->setPictureChanged([this] { announceMediaState(); });
+}
+
+void MainWindow::announceMediaState() {
+    if (mpris)
+        mpris->refresh();
+}
+
+void MainWindow::announceSeek(qint64 positionMs) {
+    if (mpris)
+        mpris->announceSeek(positionMs);
+}
+
+MediaControlsState MainWindow::mediaState() const {
+    MediaControlsState state;
+    if (player && player->state() == QMediaPlayer::PlayingState)
+        state.status = MediaControlsState::Status::Playing;
+    else if (player && player->state() == QMediaPlayer::PausedState)
+        state.status = MediaControlsState::Status::Paused;
+    state.trackPath = currentTrackPath;
+    state.durationMs = player ? qMax<qint64>(0, player->duration()) : 0;
+    if (!currentTrackPath.isEmpty())
+        state.picturePath = albumView->shownPicturePath();
+    state.volumePercent = volumeSlider->value();
+    state.repeat = repeatBox->isChecked();
+    state.canPlay = playPauseButton->isEnabled();
+    state.canPause = state.canPlay && player;
+    state.canGoNext = nextButton->isEnabled();
+    state.canGoPrevious = previousButton->isEnabled();
+    state.canSeek = seekSlider->isEnabled();
+    return state;
+}
+
+qint64 MainWindow::positionMs() const {
+    return player ? qMax<qint64>(0, player->position()) : 0;
+}
+
+void MainWindow::play() {
+    if (!isPlaying())
+        playPauseButton->click();
+}
+
+void MainWindow::pause() {
+    if (isPlaying())
+        playPauseButton->click();
+}
+
+void MainWindow::playPause() {
+    playPauseButton->click();
+}
+
+void MainWindow::stop() {
+    stopButton->click();
+}
+
+void MainWindow::next() {
+    nextButton->click();
+}
+
+void MainWindow::previous() {
+    previousButton->click();
+}
+
+void MainWindow::setVolumePercent(int percent) {
+    volumeSlider->setValue(percent);
+}
+
+void MainWindow::setRepeat(bool repeat) {
+    repeatBox->setChecked(repeat);
+}
+
+void MainWindow::raiseWindow() {
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::quit() {
+    close();
+}

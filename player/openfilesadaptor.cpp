@@ -1,0 +1,19 @@
+#include "player/openfilesadaptor.h"
+
+#include "player/mprisservice.h"
+
+#include <QDir>
+
+OpenFilesAdaptor::OpenFilesAdaptor(MprisService* owner)
+    : QDBusAbstractAdaptor(owner), service(*owner) {}
+
+void OpenFilesAdaptor::Open(const QStringList& paths) {
+    QStringList absolute;
+    for (const QString& path : paths) {
+        if (!path.isEmpty() && QDir::isAbsolutePath(path))
+            absolute.append(QDir::cleanPath(path));
+    }
+    if (!absolute.isEmpty())
+        service.controls().openPaths(absolute);
+    service.controls().raiseWindow();
+}
