@@ -1,6 +1,7 @@
 #include "app/commandline.h"
 #include "app/italiantranslator.h"
 #include "app/languagesetup.h"
+#include "app/processend.h"
 #include "app/runninginstance.h"
 #include "player/mprisnames.h"
 #include "ui/mainwindow.h"
@@ -90,6 +91,8 @@ int main(int argc, char** argv) {
         window.show();
         window.openPaths(commandLine.paths());
         exitCode = QApplication::exec();
+        // The close sequence has written everything the program keeps.
+        endProcessAfterClose(exitCode);
     }
     return exitCode;
 }

@@ -3,6 +3,7 @@
 #include "artwork/albumcanvas.h"
 #include "artwork/albumpicturelisting.h"
 #include "artwork/guardedimagedecoder.h"
+#include "ui/tintedicon.h"
 
 #include <algorithm>
 #include <QCheckBox>
@@ -23,10 +24,10 @@ namespace {
 
 constexpr int fadeMilliseconds = 300;
 
-QPushButton* iconButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& name,
+QPushButton* iconButton(QWidget* parent, const QIcon& icon, const QString& name,
                         const QString& toolTip) {
     auto* button = new QPushButton(parent);
-    button->setIcon(parent->style()->standardIcon(icon));
+    button->setIcon(icon);
     button->setIconSize(QSize(14, 14));
     button->setAccessibleName(name);
     button->setToolTip(toolTip);
@@ -78,15 +79,19 @@ void AlbumView::buildControls() {
     caption->setObjectName("secondary");
     caption->setSizePolicy(QSizePolicy::Ignored, caption->sizePolicy().verticalPolicy());
 
-    previousButton = iconButton(this, QStyle::SP_ArrowBack, tr("Previous"),
+    previousButton = iconButton(this, style()->standardIcon(QStyle::SP_ArrowBack), tr("Previous"),
                                 tr("Previous album image, not previous music track."));
-    nextButton = iconButton(this, QStyle::SP_ArrowForward, tr("Next"),
+    nextButton = iconButton(this, style()->standardIcon(QStyle::SP_ArrowForward), tr("Next"),
                             tr("Next album image, not next music track."));
-    refreshButton = iconButton(this, QStyle::SP_BrowserReload, tr("Refresh"),
+    refreshButton = iconButton(this, style()->standardIcon(QStyle::SP_BrowserReload), tr("Refresh"),
                                tr("Rescan the current album folder for pictures."));
-    fullScreenButton = iconButton(this, QStyle::SP_TitleBarMaxButton, tr("Full screen"),
-                                  tr("Show artwork full screen. Esc closes; Left/Right change "
-                                     "image; Space toggles slideshow."));
+    // The style draws its title bar glyph dark, for a light title bar: tinted
+    // light it stands out on the dark button like the arrows beside it.
+    fullScreenButton = iconButton(
+        this, tintedIcon(style(), QStyle::SP_TitleBarMaxButton, QColor(QStringLiteral("#f2d8d0"))),
+        tr("Full screen"),
+        tr("Show artwork full screen. Esc closes; Left/Right change "
+           "image; Space toggles slideshow."));
     slideshowCheck = new QCheckBox(tr("Slideshow"), this);
     secondsSpin = new QSpinBox(this);
     secondsSpin->setRange(2, 120);

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <QHideEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShowEvent>
 #include <QSurfaceFormat>
 #include <QWheelEvent>
 
@@ -118,7 +120,27 @@ bool FeatureRecurrenceGraphView::hasUsableContext() const {
 }
 
 void FeatureRecurrenceGraphView::resizeCollection() {
-    collection.resize(sampleRate(), windowSeconds);
+    if (!collectionReleased)
+        collection.resize(sampleRate(), windowSeconds);
+}
+
+void FeatureRecurrenceGraphView::showEvent(QShowEvent* event) {
+    QOpenGLWidget::showEvent(event);
+    if (collectionReleased) {
+        collectionReleased = false;
+        resizeCollection();
+    }
+}
+
+void FeatureRecurrenceGraphView::hideEvent(QHideEvent* event) {
+    // A spontaneous hide (the window minimised) keeps the page as it is.
+    if (!event->spontaneous()) {
+        collectionReleased = true;
+        collection.release();
+        clearGraph();
+        graphEngine.configure(graphEngine.config());
+    }
+    QOpenGLWidget::hideEvent(event);
 }
 
 // --- collection and settings ---

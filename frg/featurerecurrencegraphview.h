@@ -42,6 +42,8 @@ public:
     void reset();
 
     bool isBufferFull() const { return collection.isFull(); }
+    // Frames the collection holds room for; 0 while the hidden page has freed it.
+    int collectionCapacity() const { return collection.capacity(); }
     double collectedSeconds() const;
     bool hasGraph() const { return graphShown; }
     float yaw() const { return camera.yaw(); }
@@ -72,6 +74,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
@@ -88,6 +92,9 @@ private:
 
     QAudioFormat captureFormat;
     StereoCollectionBuffer collection;
+    // While the page is hidden it gets no audio: the window of audio and the
+    // last graph are freed, and the window is allocated again when shown.
+    bool collectionReleased = false;
     int source = 2;
     double windowSeconds = 10.0;
     int pointsPerSecond = 60;

@@ -15,6 +15,13 @@ void StereoCollectionBuffer::resize(int sampleRate, double seconds) {
     wrapped = false;
 }
 
+void StereoCollectionBuffer::release() {
+    left = QVector<float>();
+    right = QVector<float>();
+    position = 0;
+    wrapped = false;
+}
+
 void StereoCollectionBuffer::feed(const QVector<float>& interleavedStereo, int frames) {
     const int size = capacity();
     if (frames <= 0 || size <= 0 || interleavedStereo.size() < 2 * frames)

@@ -8,6 +8,8 @@ class StereoCollectionBuffer {
 public:
     // Capacity = rate x seconds, rounded, at least 4096 frames; empties the buffer.
     void resize(int sampleRate, double seconds);
+    // Frees the storage: the buffer holds nothing (capacity 0) until resized.
+    void release();
     void feed(const QVector<float>& interleavedStereo, int frames);
     // The `count` most recent frames, oldest first, mixed by a ChannelSelection
     // code (Left, Right, Side; anything else Mid); non-finite samples count as 0.

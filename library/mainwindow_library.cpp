@@ -5,6 +5,7 @@
 #include "library/supportedtrack.h"
 #include "ui/elidinglabel.h"
 #include "ui/mainwindow.h"
+#include "ui/statusmessages.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -168,9 +169,9 @@ void MainWindow::finishLibraryScan(bool cancelled) {
                                .arg(trackCount)
                                .arg(qMax(0, folderItems.size() - 1))
                                .arg(cancelled ? tr(" (partial scan)") : QString()));
-    statusBar()->showMessage(cancelled
-                                 ? tr("Scan cancelled; partial library retained.")
-                                 : tr("Scan complete. Ctrl/Shift to select tracks or albums."));
+    statusMessages->showLasting(cancelled
+                                    ? tr("Scan cancelled; partial library retained.")
+                                    : tr("Scan complete. Ctrl/Shift to select tracks or albums."));
     updateSelectionSummary();
 }
 

@@ -2,6 +2,7 @@
 #include "artwork/albumview.h"
 #include "player/playbacklog.h"
 #include "player/playernames.h"
+#include "player/seeksliderstyle.h"
 #include "player/timeformat.h"
 #include "scope/musicscopeview.h"
 #include "ui/elidinglabel.h"
@@ -27,6 +28,9 @@ namespace {
 
 constexpr int HeaderDumpBytes = 16;
 constexpr int PositionNotifyMs = 200;
+// Seek steps in slider units (the slider spans 0..10000).
+constexpr int SeekSingleStep = 100;
+constexpr int SeekPageStep = 1000;
 
 // The player's settings, loaded and saved here only.
 const char* const VolumeKey = "player/volume";
@@ -37,6 +41,10 @@ constexpr int DefaultVolume = 70;
 QString qtErrorMessage(const QMediaPlayer* p) {
     return QStringLiteral("Qt error=%1 (%2): %3")
         .arg(QString::number(int(p->error())), playerErrorName(int(p->error())), p->errorString());
+}
+
+QString withoutFinalPeriod(const QString& text) {
+    return text.endsWith(QLatin1Char('.')) ? text.chopped(1) : text;
 }
 
 } // namespace
@@ -66,6 +74,13 @@ void MainWindow::connectPlayer() {
     connect(nextButton, &QPushButton::clicked, this, [this] { stepQueue(+1, false); });
     connect(repeatBox, &QCheckBox::toggled, this, [this] { updateTransportControls(); });
 
+    // A click on the groove jumps to the clicked position and seeks there at
+    // once; an arrow key or a wheel line steps 1 % of the track, a page 10 %.
+    auto* sliderStyle = new SeekSliderStyle;
+    sliderStyle->setParent(this); // outlives the slider, which only borrows it
+    seekSlider->setStyle(sliderStyle);
+    seekSlider->setSingleStep(SeekSingleStep);
+    seekSlider->setPageStep(SeekPageStep);
     connect(seekSlider, &QSlider::valueChanged, this, [this](int value) {
         // Programmatic moves are made with signals blocked: this is the user.
         if (!player || !player->isSeekable())
@@ -74,11 +89,19 @@ void MainWindow::connectPlayer() {
             const qint64 duration = player->duration();
             const qint64 target = qint64(double(duration) * value / seekSlider->maximum());
             timeDisplay->setText(formatTime(target) + QStringLiteral(" / ") + formatTime(duration));
+            seekOnRelease = true;
         } else {
             seekToSlider();
         }
     });
-    connect(seekSlider, &QSlider::sliderReleased, this, [this] { seekToSlider(); });
+    // A groove click has seeked already when the handle is grabbed: the
+    // release seeks only when the handle was dragged after that.
+    connect(seekSlider, &QSlider::sliderPressed, this, [this] { seekOnRelease = false; });
+    connect(seekSlider, &QSlider::sliderReleased, this, [this] {
+        if (seekOnRelease)
+            seekToSlider();
+        seekOnRelease = false;
+    });
 
     connect(volumeSlider, &QSlider::valueChanged, this, [this](int value) {
         volumeLabel->setText(QStringLiteral("%1%").arg(value));
@@ -224,9 +247,10 @@ void MainWindow::reportPlaybackFailure(const QString& message) {
     appendLog(QStringLiteral("FAIL: %1").arg(message));
     releasePlayer();
     updatePosition(0);
-    playerStatus->setTexts(
-        tr("Playback error: %1 - %2. Use Next to continue.").arg(currentTrackFileName(), message),
-        QString());
+    // The line ends in its own period: one the back end's text brings is dropped.
+    playerStatus->setTexts(tr("Playback error: %1 - %2. Use Next to continue.")
+                               .arg(currentTrackFileName(), withoutFinalPeriod(message)),
+                           QString());
     updateTransportControls();
 }
 

@@ -54,10 +54,13 @@ PlaybackLogDialog::PlaybackLogDialog(std::function<QString()> contentSource, QWi
 void PlaybackLogDialog::refresh() {
     snapshot = content();
     view->setPlainText(snapshot);
-    // The newest entries are at the end: keep them in view.
+    // The newest entries are at the end: keep them in view. The cursor goes
+    // to the start of the last line, not its end: the view scrolls the cursor
+    // into sight when it is first shown, and lines start with their
+    // timestamps, which a long last line's tail would push out of sight.
     view->moveCursor(QTextCursor::End);
+    view->moveCursor(QTextCursor::StartOfLine);
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
-    // Lines start with their timestamps: show those rather than the last line's tail.
     view->horizontalScrollBar()->setValue(0);
 }
 

@@ -6,6 +6,7 @@
 #include "playlist/queuesession.h"
 #include "ui/elidinglabel.h"
 #include "ui/mainwindow.h"
+#include "ui/statusmessages.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -142,13 +143,13 @@ void MainWindow::restoreQueueSession() {
     case QueueSessionLoad::Status::NoFile:
         return;
     case QueueSessionLoad::Status::CannotOpen:
-        statusBar()->showMessage(tr("Cannot restore the saved queue session."), 7000);
+        statusMessages->showTimed(tr("Cannot restore the saved queue session."), 7000);
         return;
     case QueueSessionLoad::Status::ReadError:
-        statusBar()->showMessage(tr("Cannot read the saved queue session."), 7000);
+        statusMessages->showTimed(tr("Cannot read the saved queue session."), 7000);
         return;
     case QueueSessionLoad::Status::Invalid:
-        statusBar()->showMessage(tr("Invalid queue session; ignored."), 7000);
+        statusMessages->showTimed(tr("Invalid queue session; ignored."), 7000);
         return;
     }
     appendToQueue(load.session.tracks);
@@ -162,6 +163,6 @@ void MainWindow::restoreQueueSession() {
         showTrackInfo(QFileInfo(current));
         albumView->setTrack(current);
     }
-    statusBar()->showMessage(
+    statusMessages->showTimed(
         tr("Restored queue: %1 tracks. Playback is stopped.").arg(queueCount()), 7000);
 }

@@ -100,7 +100,7 @@ PlaylistReadResult readPlaylist(const QByteArray& content, const QString& playli
             continue;
         }
         const QString path = resolveTrackPath(playlistFolder, entry);
-        if (taken.contains(path)) {
+        if (path.isEmpty() || taken.contains(path)) {
             ++result.ignored;
             continue;
         }

@@ -14,8 +14,9 @@ struct PlaylistReadResult {
     // Cleaned absolute "/" paths of the usable entries, in file order, each once.
     QStringList paths;
     // Entries that were refused: URLs other than local "file:" ones, NUL
-    // characters, unsupported suffixes, repeats. Comments and blank lines are
-    // not entries and are not counted.
+    // characters, unsupported suffixes, drive-relative paths on Windows
+    // ("C:a.mp3"), repeats. Comments and blank lines are not entries and are
+    // not counted.
     int ignored = 0;
 };
 

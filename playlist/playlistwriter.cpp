@@ -32,7 +32,9 @@ QString lineFor(const QDir& folder, const QString& prefix, const QString& trackP
         // A line feed would split the entry: a URL carries it percent-encoded.
         QUrl url;
         url.setScheme(QStringLiteral("file"));
-        url.setPath(text, QUrl::DecodedMode);
+        // A drive path goes after an empty host: "file:///C:/a", not "file:C:/a".
+        const bool drivePath = isAbsoluteTrackPath(text) && !text.startsWith(QLatin1Char('/'));
+        url.setPath(drivePath ? QLatin1Char('/') + text : text, QUrl::DecodedMode);
         return QString::fromLatin1(url.toEncoded());
     }
     if (startsWithHash(text) || text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))

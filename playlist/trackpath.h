@@ -16,5 +16,8 @@ bool isAbsoluteTrackPath(const QString& path);
 QString cleanTrackPath(const QString& path);
 
 // Resolves a "/"-separated entry against a folder and cleans the result:
-// absolute entries are kept, relative ones are joined to the folder.
+// absolute entries are kept, relative ones are joined to the folder. On
+// Windows a rooted entry ("/Music/a.mp3") goes to the folder's drive or UNC
+// share, and a drive-relative one ("C:a.mp3") gives an empty string: it
+// depends on a current folder of that drive, not on the playlist.
 QString resolveTrackPath(const QString& folder, const QString& entry);

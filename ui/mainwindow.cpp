@@ -5,6 +5,7 @@
 #include "player/mprisservice.h"
 #include "scope/musicscopeview.h"
 #include "ui/elidinglabel.h"
+#include "ui/statusmessages.h"
 #include "ui/tintedicon.h"
 
 #include <QAction>
@@ -103,6 +104,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     applyStyleSheet();
 
     updateSelectionSummary();
+    statusMessages = std::make_unique<StatusMessages>(statusBar());
     statusBar()->showMessage(tr("Choose a music folder and play a selection."));
 
     scanTimer = new QTimer(this);
@@ -170,7 +172,24 @@ void MainWindow::applyPalette() {
     for (QPalette::ColorRole role :
          {QPalette::Text, QPalette::PlaceholderText, QPalette::WindowText, QPalette::ButtonText})
         p.setBrush(QPalette::Disabled, role, disabled);
+    // The remaining roles from the same scheme, so that bevels, links and
+    // tooltips drawn from the palette are dark as well.
+    all(QPalette::Light, "#58424c");
+    all(QPalette::Midlight, "#463541");
+    all(QPalette::Mid, "#2a222b");
+    all(QPalette::Dark, "#17121a");
+    all(QPalette::Shadow, "#0d0a0e");
+    all(QPalette::BrightText, "#fff3ec");
+    all(QPalette::Link, "#f5ac92");
+    all(QPalette::LinkVisited, "#d99a86");
+    all(QPalette::ToolTipBase, "#392b36");
+    all(QPalette::ToolTipText, "#fff3ec");
     setPalette(p);
+    // Under a style sheet a widget takes the application's palette, not its
+    // parent's, for whatever the sheet leaves out: the item views and headers
+    // of the file dialogs, the branch area of a tree. With the default palette
+    // those would show the sheet's pale text on white.
+    QApplication::setPalette(p);
 }
 
 void MainWindow::buildMasthead(QVBoxLayout* shellLayout) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <QByteArray>
 #include <QHash>
 #include <QMainWindow>
@@ -39,6 +40,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QUrl;
 class QVBoxLayout;
+class StatusMessages;
 
 // The one main window: owner of the library, the queue, the player, the album
 // view and the visualization panel. It has no signals or slots of its own;
@@ -100,6 +102,8 @@ private:
     QAction* playbackLogAction = nullptr;
     QAction* licenseAction = nullptr;
     QAction* aboutAction = nullptr;
+    // Status bar messages whose lasting ones wait for a timed one to end.
+    std::unique_ptr<StatusMessages> statusMessages;
     bool closing = false;
 
     // ---- Library scanner, tree, filter and selection (library/mainwindow_library.cpp) ----
@@ -218,6 +222,7 @@ private:
     QMediaPlayer* player = nullptr;
     QString currentTrackPath;
     bool muted = false;
+    bool seekOnRelease = false; // the seek slider was dragged while held
     // ---- end of playback ----
 
     // ---- Desktop media controls (player/mainwindow_mediacontrols.cpp) ----

@@ -11,10 +11,6 @@
 #include <QFile>
 #include <QLocale>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-
 class AlbumPictureListingTest : public QObject {
     Q_OBJECT
 
@@ -96,12 +92,7 @@ private slots:
     }
 
     void unreadableFileIsNotListed() {
-#ifdef Q_OS_UNIX
-        if (geteuid() == 0)
-            QSKIP("Permission bits do not stop root from reading");
-#else
-        QSKIP("File permissions are not looked up on this system");
-#endif
+        ONDAVOX_SKIP_UNLESS_PERMISSIONS_BIND();
         QTemporaryDir dir;
         QVERIFY(writeEmpty(dir.filePath("cover.jpg")));
         QVERIFY(writeEmpty(dir.filePath("locked.jpg")));

@@ -7,8 +7,29 @@
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QImageReader>
 
 namespace pf = picturefactory;
+
+namespace {
+
+// The Windows build's Qt has no qtimageformats (no TIFF or WebP plug-in); on
+// Linux the plug-ins are a required package, so a missing one fails there.
+bool formatMissingOnWindows(const QByteArray& format) {
+#ifdef Q_OS_WIN
+    return !QImageReader::supportedImageFormats().contains(format.toLower());
+#else
+    Q_UNUSED(format)
+    return false;
+#endif
+}
+
+} // namespace
+
+#define SKIP_FORMAT_MISSING_ON_WINDOWS(format)                                                     \
+    if (formatMissingOnWindows(format))                                                            \
+    QSKIP("this Qt for Windows has no image plug-in for the format (no qtimageformats)")
 using Outcome = GuardedImageDecoder::Outcome;
 Q_DECLARE_METATYPE(GuardedImageDecoder::Outcome)
 
@@ -58,6 +79,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QSize, size);
+        SKIP_FORMAT_MISSING_ON_WINDOWS(QFileInfo(name).suffix().toLatin1());
         QVERIFY(!bytes.isEmpty());
         const auto result = GuardedImageDecoder::decode(file(name, bytes));
         QCOMPARE(int(result.outcome), int(Outcome::Decoded));
@@ -133,6 +155,7 @@ private slots:
     }
     void oversizedPicturesComeOutWithin4096() {
         QFETCH(QByteArray, format);
+        SKIP_FORMAT_MISSING_ON_WINDOWS(format);
         const QString path = file("wide." + QString::fromLatin1(format),
                                   pf::encoded(pf::solid(8192, 64, Qt::blue), format.constData()));
         const auto result = GuardedImageDecoder::decode(path);

@@ -68,6 +68,7 @@ private slots:
     void hoverAndSelect();
     void wheelAndDrag();
     void clearGraphAndReset();
+    void hidingFreesTheAudioAndTheGraph();
 
 private:
     void snapshot(double seconds, int pointsPerSecond, int k);
@@ -154,6 +155,8 @@ void TestRecurrenceGraphView::notEnoughAudioTakesNoSnapshot() {
 }
 
 void TestRecurrenceGraphView::snapshotDrawsPointsAndFaintLines() {
+    if (ondavox::test::runningUnderWine())
+        QSKIP("Wine 8.0's OpenGL shows no node sprites at the projected node positions");
     snapshot(5.0, 30, 100);
     QCOMPARE(view->engine().config().k, 64);
     QCOMPARE(view->engine().config().historySeconds, 15.0f);
@@ -248,6 +251,8 @@ void TestRecurrenceGraphView::snapshotDrawsPointsAndFaintLines() {
 }
 
 void TestRecurrenceGraphView::colorModeRecoloursAtOnce() {
+    if (ondavox::test::runningUnderWine())
+        QSKIP("Wine 8.0's OpenGL shows no node sprites at the projected node positions");
     snapshot(3.0, 30, 12);
     const auto& nodes = view->engine().nodes();
     for (int mode : {1, 2, 0}) {
@@ -385,6 +390,23 @@ void TestRecurrenceGraphView::clearGraphAndReset() {
     QCOMPARE(view->collectedSeconds(), 0.0);
     const QImage image = view->grabFramebuffer();
     QCOMPARE(image.pixelColor(605, 110), QColor(Qt::black));
+}
+
+void TestRecurrenceGraphView::hidingFreesTheAudioAndTheGraph() {
+    // A hidden page gets no audio: what it collected and its graph go, and
+    // the window is there again, empty, when it is shown.
+    snapshot(2.0, 30, 12);
+    view->hide();
+    QCOMPARE(view->collectionCapacity(), 0);
+    QVERIFY(!view->hasGraph());
+    QVERIFY(view->engine().nodes().empty());
+    view->reset(); // the panel resets every page when it switches
+    QCOMPARE(view->collectionCapacity(), 0);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    QCOMPARE(view->collectionCapacity(), 96000);
+    QCOMPARE(view->collectedSeconds(), 0.0);
+    snapshot(2.0, 30, 12);
 }
 
 ONDAVOX_TEST_MAIN(TestRecurrenceGraphView)

@@ -6,7 +6,6 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <unistd.h>
 
 namespace {
 
@@ -130,6 +129,9 @@ void TestLibraryScan::treeShapeAndItemData() {
 }
 
 void TestLibraryScan::linksAndHiddenEntriesAreSkipped() {
+#ifdef Q_OS_WIN
+    QSKIP("QFile::link makes shell shortcuts (.lnk files) on Windows, not symbolic links");
+#endif
     QTemporaryDir dir;
     QTemporaryDir elsewhere;
     QVERIFY(makeFiles(dir.path(), {"Album/song.mp3", ".hidden/secret.mp3", "Album/.ghost.mp3"}));
@@ -145,8 +147,7 @@ void TestLibraryScan::linksAndHiddenEntriesAreSkipped() {
 }
 
 void TestLibraryScan::unreadableTracksAreSkipped() {
-    if (geteuid() == 0)
-        QSKIP("permissions do not bind the superuser");
+    ONDAVOX_SKIP_UNLESS_PERMISSIONS_BIND();
     QTemporaryDir dir;
     QVERIFY(makeFiles(dir.path(), {"Album/song.mp3", "Album/locked.mp3", "Only/locked.wav",
                                    "Album/Sub/deep.mp3"}));
@@ -266,8 +267,7 @@ void TestLibraryScan::rejectedFolderChangesNothing() {
         QVERIFY(makeFiles(other.path(), {"plain.mp3"}));
         rejected = other.path() + "/plain.mp3";
     } else if (kind == "unreadable") {
-        if (geteuid() == 0)
-            QSKIP("permissions do not bind the superuser");
+        ONDAVOX_SKIP_UNLESS_PERMISSIONS_BIND();
         rejected = other.path() + "/locked";
         QVERIFY(QDir().mkpath(rejected));
         QVERIFY(QFile::setPermissions(rejected, QFileDevice::WriteOwner | QFileDevice::ExeOwner));

@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTimer>
 
@@ -68,6 +70,7 @@ private slots:
     void stopKeepsCurrentTrack();
     void muteButtonFollowsState();
     void dialogShowsHeaderAndNewestEntries();
+    void dialogOpensAtTheNewestEntriesScrolledLeft();
     void copyAllOfEmptyLogCopiesHeaderLine();
     void failedSaveShowsSystemReason();
     void copyAndSaveKeepTheLogExactly();
@@ -147,8 +150,8 @@ void PlaybackControllerTest::unplayableFileReachesErrorLine() {
     QStringList expected{
         QStringLiteral("--- OPEN %1 | size=0 bytes | isFile=0 | readable=%2")
             .arg(QDir::toNativeSeparators(path), QString::number(kind == "folder" ? 1 : 0))};
-    expected << (kind == "folder" ? QStringLiteral("QFile open error: file to open is a directory")
-                                  : QStringLiteral("QFile open error: No such file or directory"));
+    expected << QStringLiteral("QFile open error: ") +
+                    ondavox::test::fileOpenError(path, QIODevice::ReadOnly);
     expected << QStringLiteral("FAIL: ") + message;
     if (kind == "folder")
         expected[0].replace(QStringLiteral("size=0"),
@@ -317,6 +320,32 @@ void PlaybackControllerTest::dialogShowsHeaderAndNewestEntries() {
     QVERIFY(lines.last().endsWith(QStringLiteral("  event 1001")));
 }
 
+void PlaybackControllerTest::dialogOpensAtTheNewestEntriesScrolledLeft() {
+    MainWindow window;
+    PlayerTestAccess w(window);
+    // Long lines, the longest last: the view has to scroll both ways.
+    for (int i = 1; i <= 200; ++i)
+        w.appendLog(QStringLiteral("--- OPEN /music/%1/track.mp3").arg(QString(i * 2, 'x')));
+    int horizontal = -1;
+    int horizontalMinimum = 0;
+    int horizontalMaximum = 0;
+    int vertical = -1;
+    int verticalMaximum = 0;
+    onNextModal([&](QWidget* modal) {
+        auto* view = modal->findChild<QPlainTextEdit*>();
+        horizontal = view->horizontalScrollBar()->value();
+        horizontalMinimum = view->horizontalScrollBar()->minimum();
+        horizontalMaximum = view->horizontalScrollBar()->maximum();
+        vertical = view->verticalScrollBar()->value();
+        verticalMaximum = view->verticalScrollBar()->maximum();
+    });
+    w.playbackLogButton()->click();
+    QVERIFY(horizontalMaximum > horizontalMinimum);
+    QCOMPARE(horizontal, horizontalMinimum);
+    QVERIFY(verticalMaximum > 0);
+    QCOMPARE(vertical, verticalMaximum);
+}
+
 void PlaybackControllerTest::copyAllOfEmptyLogCopiesHeaderLine() {
     PlaybackLogDialog dialog([] { return playbackLogText({}); }, nullptr);
     QApplication::clipboard()->setText(QStringLiteral("something else"));
@@ -336,9 +365,10 @@ void PlaybackControllerTest::failedSaveShowsSystemReason() {
         if (auto* box = qobject_cast<QMessageBox*>(modal))
             text = box->text();
     });
-    QVERIFY(!dialog.saveTo(dir.filePath(QStringLiteral("no folder/Ondavox_playback.log"))));
+    const QString missing = dir.filePath(QStringLiteral("no folder/Ondavox_playback.log"));
+    QVERIFY(!dialog.saveTo(missing));
     QCOMPARE(title, QStringLiteral("Save failed"));
-    QCOMPARE(text, QStringLiteral("No such file or directory"));
+    QCOMPARE(text, ondavox::test::fileOpenError(missing, QIODevice::WriteOnly));
 
     const QString good = dir.filePath(QStringLiteral("Ondavox_playback.log"));
     QVERIFY(dialog.saveTo(good));

@@ -66,6 +66,7 @@ private slots:
     void brokenFileStopsAtErrorLine();
     void stopThenPlayRestartsAtZero();
     void seekSliderDragSeeksOnRelease();
+    void grooveClickJumpsToTheClickedPosition();
     void volumeAndMuteApplyToEveryPlayer();
     void lateAdvanceOfReplacedPlayerIsIgnored();
     void watchdogReportsPlayerWithoutProgress();
@@ -230,8 +231,12 @@ void PlaybackEndToEndTest::brokenFileStopsAtErrorLine() {
             .match(message)
             .hasMatch(),
         qPrintable(dump(lines)));
+    // The line ends in its own period: one that ends the back end's text is
+    // dropped there, and only there; the log keeps the text as it came.
+    const QString shown = message.endsWith(QLatin1Char('.')) ? message.chopped(1) : message;
     QCOMPARE(w.playerStatus(),
-             QStringLiteral("Playback error: %1 - %2. Use Next to continue.").arg(name, message));
+             QStringLiteral("Playback error: %1 - %2. Use Next to continue.").arg(name, shown));
+    QVERIFY2(!w.playerStatus().contains(QStringLiteral("..")), qPrintable(w.playerStatus()));
 }
 
 void PlaybackEndToEndTest::stopThenPlayRestartsAtZero() {
@@ -295,6 +300,40 @@ void PlaybackEndToEndTest::seekSliderDragSeeksOnRelease() {
     QCOMPARE(slider->value(), slider->maximum());
     w.updatePosition(-(qint64(1) << 40));
     QCOMPARE(slider->value(), 0);
+    w.stopPlayback(true);
+}
+
+void PlaybackEndToEndTest::grooveClickJumpsToTheClickedPosition() {
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    PlayerTestAccess w(window);
+    w.appendToQueue({track("long.wav")});
+    w.playTrack(track("long.wav"));
+    QSlider* slider = w.seekSlider();
+    QVERIFY(QTest::qWaitFor([&] { return slider->isEnabled(); }, 8000));
+    QMediaPlayer* player = w.player();
+    player->pause();
+    QVERIFY(QTest::qWaitFor([&] { return player->state() == QMediaPlayer::PausedState; }, 3000));
+    const qint64 duration = player->duration();
+    const auto near = [&](double fraction) {
+        return qAbs(player->position() - qint64(duration * fraction)) < duration / 20;
+    };
+
+    // A click at 90 % of the groove's width seeks to about 90 % of the track.
+    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(slider->width() * 9 / 10, slider->height() / 2));
+    QVERIFY2(QTest::qWaitFor([&] { return near(0.9); }, 3000),
+             qPrintable(QString::number(player->position())));
+    QVERIFY(qAbs(slider->value() - 9000) < 200);
+
+    // A page key steps a tenth of the track, an arrow key a hundredth.
+    QTest::keyClick(slider, Qt::Key_PageDown);
+    QVERIFY(QTest::qWaitFor([&] { return near(0.8); }, 3000));
+    const int value = slider->value();
+    QTest::keyClick(slider, Qt::Key_Left);
+    QCOMPARE(slider->value(), value - 100);
+    QCOMPARE(w.player(), player);
     w.stopPlayback(true);
 }
 

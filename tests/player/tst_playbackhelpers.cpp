@@ -150,8 +150,9 @@ void PlaybackHelpersTest::writesUtf8AndReportsFailure() {
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), text.toUtf8());
 
-    QVERIFY(!writeUtf8TextFile(dir.filePath(QStringLiteral("missing/log.txt")), text, &error));
-    QCOMPARE(error, QStringLiteral("No such file or directory"));
+    const QString missing = dir.filePath(QStringLiteral("missing/log.txt"));
+    QVERIFY(!writeUtf8TextFile(missing, text, &error));
+    QCOMPARE(error, ondavox::test::fileOpenError(missing, QIODevice::WriteOnly));
     QVERIFY(!writeUtf8TextFile(dir.path(), text, &error));
     QVERIFY(!error.isEmpty());
 }

@@ -10,7 +10,6 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -114,9 +113,7 @@ private slots:
     }
 
     void unwritableFolderKeepsTheOldFile() {
-#ifdef Q_OS_UNIX
-        if (geteuid() == 0)
-            QSKIP("permissions do not bind the superuser");
+        ONDAVOX_SKIP_UNLESS_PERMISSIONS_BIND();
         QTemporaryDir dir;
         const QString path = dir.filePath("list.m3u8");
         QString error;
@@ -126,9 +123,6 @@ private slots:
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(!written);
         QCOMPARE(contentOf(path), QByteArray("old\n"));
-#else
-        QSKIP("needs POSIX permissions");
-#endif
     }
 };
 

@@ -1,6 +1,7 @@
 #include "playlist/boundedfile.h"
 #include "playlist/playlistfile.h"
 #include "tests/playlist/filesizelimit.h"
+#include "tests/support/absolutetestpath.h"
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>
@@ -76,13 +77,13 @@ private slots:
     void savesAndLoadsBack() {
         QTemporaryDir dir;
         const QString path = dir.filePath("Ondavox.m3u8");
-        const QStringList tracks{dir.filePath("a/1.mp3"), "/elsewhere/2.wav",
-                                 dir.filePath("#3.mp3")};
+        const QString elsewhere = ondavox::test::absoluteTestPath("/elsewhere/2.wav");
+        const QStringList tracks{dir.filePath("a/1.mp3"), elsewhere, dir.filePath("#3.mp3")};
         const PlaylistFileSave save = savePlaylistFile(path, tracks);
         QCOMPARE(save.status, PlaylistFileSave::Status::Saved);
         QCOMPARE(save.folder, dir.path());
         QCOMPARE(readBoundedFile(path).bytes,
-                 QByteArray("#EXTM3U\na/1.mp3\n/elsewhere/2.wav\n./#3.mp3\n"));
+                 "#EXTM3U\na/1.mp3\n" + elsewhere.toUtf8() + "\n./#3.mp3\n");
         const PlaylistFileLoad load = loadPlaylistFile(path);
         QCOMPARE(load.status, PlaylistFileLoad::Status::Ok);
         QCOMPARE(load.paths, tracks);

@@ -1,5 +1,6 @@
 #include "playlist/boundedfile.h"
 #include "playlist/playlistreader.h"
+#include "tests/support/absolutetestpath.h"
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>
@@ -9,7 +10,16 @@ Q_DECLARE_METATYPE(PlaylistReadResult::Status)
 
 namespace {
 
-const QString folder = QStringLiteral("/lists/rock");
+using ondavox::test::absoluteTestPath;
+
+const QString folder = absoluteTestPath("/lists/rock");
+
+QStringList absolute(const QStringList& rootedPaths) {
+    QStringList paths;
+    for (const QString& path : rootedPaths)
+        paths << absoluteTestPath(path);
+    return paths;
+}
 
 QStringList inFolder(const QStringList& names) {
     QStringList paths;
@@ -55,15 +65,17 @@ private slots:
         QTest::newRow("only comments")
             << QByteArray("#EXTM3U\n#EXTINF:1,x\n\n") << QStringList() << 0;
         QTest::newRow("absolute entries kept")
-            << QByteArray("/music/a.mp3\n/music/sub/../b.wav\n//music///c.mp3\n/../../x.mp3\n")
-            << QStringList{"/music/a.mp3", "/music/b.wav", "/music/c.mp3", "/x.mp3"} << 0;
+            << QByteArray("/music/a.mp3\n/music/sub/../b.wav\n/music///c.mp3\n/../../x.mp3\n")
+            << absolute({"/music/a.mp3", "/music/b.wav", "/music/c.mp3", "/x.mp3"}) << 0;
         QTest::newRow("relative entries resolved and cleaned")
             << QByteArray("./a.mp3\n../pop/b.mp3\nx//y/./c.mp3\n../../../../d.mp3\n")
-            << QStringList{folder + "/a.mp3", "/lists/pop/b.mp3", folder + "/x/y/c.mp3", "/d.mp3"}
+            << QStringList{folder + "/a.mp3", absoluteTestPath("/lists/pop/b.mp3"),
+                           folder + "/x/y/c.mp3", absoluteTestPath("/d.mp3")}
             << 0;
         QTest::newRow("windows separators")
             << QByteArray("Album\\Disc 1\\01.mp3\r\n..\\pop\\02.WAV\r\n")
-            << QStringList{folder + "/Album/Disc 1/01.mp3", "/lists/pop/02.WAV"} << 0;
+            << QStringList{folder + "/Album/Disc 1/01.mp3", absoluteTestPath("/lists/pop/02.WAV")}
+            << 0;
         QTest::newRow("spaces belong to the path")
             << QByteArray(" lead.mp3\ntrail.mp3 \n\ttab.mp3\n")
             << inFolder({" lead.mp3", "\ttab.mp3"}) << 1;
@@ -83,8 +95,8 @@ private slots:
                           "file://fileserver/share/e.mp3\n"
                           "file:///music/f.ogg\n"
                           "file:relative.mp3\n")
-            << QStringList{"/music/a.mp3", "/music/b.mp3",           "/music/c.mp3",
-                           "/music/d.mp3", "/music/with space#.mp3", folder + "/relative.mp3"}
+            << absolute({"/music/a.mp3", "/music/b.mp3", "/music/c.mp3", "/music/d.mp3",
+                         "/music/with space#.mp3", "/lists/rock/relative.mp3"})
             << 2;
         QTest::newRow("nul character")
             << QByteArray("a\0b.mp3\nc.mp3\n", 14) << inFolder({"c.mp3"}) << 1;
@@ -190,12 +202,60 @@ private slots:
 
     void folderAndSuffixFromThePlaylistPath() {
         const PlaylistReadResult result =
-            readPlaylistFile("x.mp3\n\xe9.mp3\n", "/lists/rock/old.M3U8");
+            readPlaylistFile("x.mp3\n\xe9.mp3\n", folder + "/old.M3U8");
         QCOMPARE(result.status, PlaylistReadResult::Status::InvalidUtf8);
-        const PlaylistReadResult utf8 = readPlaylistFile("x.mp3\n", "/lists/rock/new.m3u8");
+        const PlaylistReadResult utf8 = readPlaylistFile("x.mp3\n", folder + "/new.m3u8");
         QCOMPARE(utf8.paths, inFolder({"x.mp3"}));
-        const PlaylistReadResult root = readPlaylistFile("x.mp3\n", "/root.m3u");
-        QCOMPARE(root.paths, QStringList{"/x.mp3"});
+        const PlaylistReadResult root = readPlaylistFile("x.mp3\n", absoluteTestPath("/root.m3u"));
+        QCOMPARE(root.paths, QStringList{absoluteTestPath("/x.mp3")});
+    }
+
+    // Rooted and drive-relative lines follow the path rules of the system the
+    // program runs on: on Windows a rooted line lies on the playlist folder's
+    // drive or UNC share, and "C:a.mp3" (relative to a current folder of drive
+    // C, which a playlist cannot know) is ignored.
+    void rootedLinesFollowTheSystemsRules_data() {
+        QTest::addColumn<QString>("playlistFolder");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<int>("ignored");
+#ifdef Q_OS_WIN
+        QTest::newRow("rooted line in a UNC folder")
+            << "//server/share/lists" << QByteArray("/music/a.mp3\n")
+            << QStringList{"//server/share/music/a.mp3"} << 0;
+        QTest::newRow("UNC share is the root")
+            << "//server/share/lists" << QByteArray("/../a.mp3\n../../../b.mp3\nc.mp3\n")
+            << QStringList{"//server/share/a.mp3", "//server/share/b.mp3",
+                           "//server/share/lists/c.mp3"}
+            << 0;
+        QTest::newRow("rooted line on the folder's drive")
+            << "D:/lists/rock" << QByteArray("/music/a.mp3\n\\music\\b.mp3\n")
+            << QStringList{"D:/music/a.mp3", "D:/music/b.mp3"} << 0;
+        QTest::newRow("absolute lines kept in a UNC folder")
+            << "//server/share/lists" << QByteArray("//other/music/a.mp3\nE:/b.mp3\n")
+            << QStringList{"//other/music/a.mp3", "E:/b.mp3"} << 0;
+        QTest::newRow("drive-relative lines ignored")
+            << "D:/lists" << QByteArray("C:a.mp3\nd:sub/b.mp3\nc.mp3\n")
+            << QStringList{"D:/lists/c.mp3"} << 2;
+#else
+        QTest::newRow("rooted line in a folder named like a UNC path")
+            << "//server/share/lists" << QByteArray("/music/a.mp3\n") << QStringList{"/music/a.mp3"}
+            << 0;
+        QTest::newRow("doubled leading slash")
+            << "/lists" << QByteArray("//music///c.mp3\n") << QStringList{"/music/c.mp3"} << 0;
+        QTest::newRow("a colon is part of a file name")
+            << "/lists" << QByteArray("C:a.mp3\n") << QStringList{"/lists/C:a.mp3"} << 0;
+#endif
+    }
+
+    void rootedLinesFollowTheSystemsRules() {
+        QFETCH(QString, playlistFolder);
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, paths);
+        QFETCH(int, ignored);
+        const PlaylistReadResult result = readPlaylist(content, playlistFolder, "m3u8");
+        QCOMPARE(result.paths, paths);
+        QCOMPARE(result.ignored, ignored);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "filesizelimit.h"
 #include "playlist/queuesession.h"
 #include "playlisttestaccess.h"
+#include "tests/support/absolutetestpath.h"
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>
@@ -18,7 +19,23 @@
 #include <QSettings>
 #include <QTextCodec>
 
+using ondavox::test::absoluteTestPath;
+
+// Linux's /proc/self/mem opens, reports no size and fails on the first read:
+// the read error the cases need. Windows has no such file.
+#ifdef Q_OS_WIN
+#define SKIP_WITHOUT_PROC_SELF_MEM() QSKIP("needs /proc/self/mem for a read error")
+#else
+#define SKIP_WITHOUT_PROC_SELF_MEM()
+#endif
+
 namespace {
+
+// A "file:" line as a hand-written playlist has it: "file://" and the path as
+// it is, with the "/" before a Windows drive ("file:///C:/...").
+QByteArray fileUrlWithoutEncoding(const QString& path) {
+    return "file://" + QByteArray(path.startsWith('/') ? "" : "/") + QFile::encodeName(path);
+}
 
 const QString startupMessage = QStringLiteral("Choose a music folder and play a selection.");
 
@@ -196,10 +213,8 @@ void PlaylistWindowTest::appendKeepsQueueAndCurrentTrack() {
                                 "https://example.org/x.mp3\r\n"
                                 "file://otherhost/music/x.mp3\r\n"
                                 "A/cover.jpg\r\n" +
-                                    QFile::encodeName(music("A/three.mp3")) +
-                                    "\r\n"
-                                    "file://" +
-                                    QFile::encodeName(music("A/four.WAV"))));
+                                    QFile::encodeName(music("A/three.mp3")) + "\r\n" +
+                                    fileUrlWithoutEncoding(music("A/four.WAV"))));
 
     MainWindow window;
     PlaylistTestAccess w(window);
@@ -275,6 +290,7 @@ void PlaylistWindowTest::refusedPlaylistChangesNothing() {
             afterAccept = [playlist] { QFile::remove(playlist); };
         } else if (name == QLatin1String("<readerror>")) {
             // Opens, reports no size, and fails on the first read (EIO).
+            SKIP_WITHOUT_PROC_SELF_MEM();
             playlist = dir->filePath(QStringLiteral("Music/unreadable.m3u8"));
             QFile::remove(playlist);
             QVERIFY(QDir().mkpath(dir->filePath("Music")));
@@ -629,10 +645,10 @@ void PlaylistWindowTest::sessionRestoredAtConstruction_data() {
     QTest::addColumn<QString>("current");
     QTest::addColumn<QString>("message");
 
-    const QString a = QStringLiteral("/music/Album/a.mp3");
-    const QString b = QStringLiteral("/music/Album/b.WAV");
+    const QString a = absoluteTestPath("/music/Album/a.mp3");
+    const QString b = absoluteTestPath("/music/Album/b.WAV");
     const QJsonArray tracks{
-        a, QStringLiteral("relative/x.mp3"), 7, QStringLiteral("/music/Album/c.m4a"), b, a};
+        a, QStringLiteral("relative/x.mp3"), 7, absoluteTestPath("/music/Album/c.m4a"), b, a};
     const QString restoredTwo = QStringLiteral("Restored queue: 2 tracks. Playback is stopped.");
     const QString invalid = QStringLiteral("Invalid queue session; ignored.");
 
@@ -640,11 +656,13 @@ void PlaylistWindowTest::sessionRestoredAtConstruction_data() {
         << sessionJson(1, tracks, b) << true << QStringList{a, b} << b << restoredTwo;
     QTest::newRow("version 1.0") << sessionJson(1.0, tracks, a) << true << QStringList{a, b} << a
                                  << restoredTwo;
-    QTest::newRow("current not queued") << sessionJson(1, tracks, "/music/Album/z.mp3") << true
-                                        << QStringList{a, b} << QString() << restoredTwo;
-    QTest::newRow("current uncleaned")
-        << sessionJson(1, QJsonArray{"/music//Album/./a.mp3", b}, "/music//Album/./a.mp3") << true
+    QTest::newRow("current not queued")
+        << sessionJson(1, tracks, absoluteTestPath("/music/Album/z.mp3")) << true
         << QStringList{a, b} << QString() << restoredTwo;
+    QTest::newRow("current uncleaned")
+        << sessionJson(1, QJsonArray{absoluteTestPath("/music//Album/./a.mp3"), b},
+                       absoluteTestPath("/music//Album/./a.mp3"))
+        << true << QStringList{a, b} << QString() << restoredTwo;
     QTest::newRow("no current") << sessionJson(1, tracks, QString()) << true << QStringList{a, b}
                                 << QString() << restoredTwo;
     QTest::newRow("empty tracks") << sessionJson(1, QJsonArray(), QString()) << true
@@ -688,6 +706,7 @@ void PlaylistWindowTest::sessionRestoredAtConstruction() {
         QVERIFY(QDir().mkpath(path));
     } else if (content == "<readerror>") {
         // Opens, reports no size, and fails on the first read (EIO).
+        SKIP_WITHOUT_PROC_SELF_MEM();
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
         QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
     } else if (content != "<none>") {

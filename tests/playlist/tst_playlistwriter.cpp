@@ -1,6 +1,7 @@
 #include "playlist/boundedfile.h"
 #include "playlist/playlistreader.h"
 #include "playlist/playlistwriter.h"
+#include "tests/support/absolutetestpath.h"
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>
@@ -9,6 +10,20 @@
 #include <QTemporaryDir>
 
 namespace {
+
+using ondavox::test::absoluteTestPath;
+
+// An expected playlist line with this system's absolute paths: "/m/a.mp3" and
+// "file:///m/a.mp3" get the drive that absoluteTestPath gives.
+QString absoluteLine(const QString& line) {
+    if (line.startsWith('/'))
+        return absoluteTestPath(line);
+    const QString urlPrefix = QStringLiteral("file://");
+    if (!line.startsWith(urlPrefix + '/'))
+        return line;
+    const QString path = absoluteTestPath(line.mid(urlPrefix.size()));
+    return urlPrefix + (path.startsWith('/') ? path : '/' + path);
+}
 
 QStringList entryLines(const QByteArray& content) {
     QStringList lines = QString::fromUtf8(content).split('\n');
@@ -28,10 +43,12 @@ class PlaylistWriterTest : public QObject {
 
 private slots:
     void framing() {
-        const QByteArray content =
-            writePlaylist({"/music/Caf\u00e9/a.mp3", "/other/b.wav"}, "/music");
-        QCOMPARE(content, QByteArray("#EXTM3U\nCaf\xc3\xa9/a.mp3\n/other/b.wav\n"));
-        QCOMPARE(writePlaylist({}, "/music"), QByteArray("#EXTM3U\n"));
+        const QByteArray content = writePlaylist(
+            {absoluteTestPath("/music/Caf\u00e9/a.mp3"), absoluteTestPath("/other/b.wav")},
+            absoluteTestPath("/music"));
+        QCOMPARE(content,
+                 "#EXTM3U\nCaf\xc3\xa9/a.mp3\n" + absoluteTestPath("/other/b.wav").toUtf8() + "\n");
+        QCOMPARE(writePlaylist({}, absoluteTestPath("/music")), QByteArray("#EXTM3U\n"));
     }
 
     void lines_data() {
@@ -86,6 +103,9 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(QString, track);
         QFETCH(QString, line);
+        folder = absoluteTestPath(folder);
+        track = absoluteTestPath(track);
+        line = absoluteLine(line);
         const QByteArray content = writePlaylist({track}, folder);
         QCOMPARE(entryLines(content), QStringList{line});
         // Whatever the line looks like, it reads back as the same track.

@@ -1,6 +1,7 @@
 #include "playlist/boundedfile.h"
 #include "playlist/queuesession.h"
 #include "tests/playlist/filesizelimit.h"
+#include "tests/support/absolutetestpath.h"
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>
@@ -13,9 +14,13 @@ Q_DECLARE_METATYPE(QueueSessionLoad::Status)
 
 namespace {
 
-// JSON in the tests is written with single quotes for readability.
+using ondavox::test::absoluteTestPath;
+
+// JSON in the tests is written with single quotes for readability, and its
+// absolute paths get this system's form ("C:/m/a.mp3" on Windows).
 QByteArray json(const char* text) {
-    return QByteArray(text).replace('\'', '"');
+    return QByteArray(text).replace('\'', '"').replace("\"/",
+                                                       "\"" + absoluteTestPath("/").toUtf8());
 }
 
 } // namespace
@@ -32,9 +37,10 @@ private slots:
 
         QTest::newRow("written form")
             << json("{'current':'/m/b.wav','tracks':['/m/a.mp3','/m/b.wav'],'version':1}") << true
-            << QStringList{"/m/a.mp3", "/m/b.wav"} << "/m/b.wav";
+            << QStringList{absoluteTestPath("/m/a.mp3"), absoluteTestPath("/m/b.wav")}
+            << absoluteTestPath("/m/b.wav");
         QTest::newRow("version 1.0") << json("{'version':1.0,'tracks':['/m/a.mp3']}") << true
-                                     << QStringList{"/m/a.mp3"} << "";
+                                     << QStringList{absoluteTestPath("/m/a.mp3")} << "";
         QTest::newRow("version as string")
             << json("{'version':'1','tracks':[]}") << false << QStringList() << "";
         QTest::newRow("version 2")
@@ -58,14 +64,20 @@ private slots:
                     "'relative/b.mp3',42,null,'/m/x.m4a','/m/noext',':/res/r.mp3',"
                     "'/m/nul\\u0000.mp3',{'p':'/m/o.mp3'},['/m/l.mp3'],'/m/c.mp3',"
                     "'/m/A.MP3','/m/a.mp3']}")
-            << true << QStringList{"/m/a.mp3", "/m/c.mp3", "/m/A.MP3", "/m/a.mp3"} << "/m/c.mp3";
+            << true
+            << QStringList{absoluteTestPath("/m/a.mp3"), absoluteTestPath("/m/c.mp3"),
+                           absoluteTestPath("/m/A.MP3"), absoluteTestPath("/m/a.mp3")}
+            << absoluteTestPath("/m/c.mp3");
         QTest::newRow("paths cleaned, current as stored")
             << json("{'version':1,'tracks':['/m/./x//y.mp3','/m/q/../z.wav','/../m/y.mp3'],"
                     "'current':'/m/./x//y.mp3'}")
-            << true << QStringList{"/m/x/y.mp3", "/m/z.wav", "/m/y.mp3"} << "/m/./x//y.mp3";
+            << true
+            << QStringList{absoluteTestPath("/m/x/y.mp3"), absoluteTestPath("/m/z.wav"),
+                           absoluteTestPath("/m/y.mp3")}
+            << absoluteTestPath("/m/./x//y.mp3");
         QTest::newRow("current not a string")
             << json("{'version':1,'tracks':['/m/a.mp3'],'current':7}") << true
-            << QStringList{"/m/a.mp3"} << "";
+            << QStringList{absoluteTestPath("/m/a.mp3")} << "";
     }
 
     void reads() {
@@ -85,7 +97,7 @@ private slots:
         const QueueSession session =
             readQueueSession(json("{'version':1,'tracks':['/m/./a.mp3'],'current':'/m/./a.mp3'}"));
         QVERIFY(session.valid);
-        QCOMPARE(session.tracks, QStringList{"/m/a.mp3"});
+        QCOMPARE(session.tracks, QStringList{absoluteTestPath("/m/a.mp3")});
         QVERIFY(!session.tracks.contains(session.current));
     }
 
@@ -93,14 +105,16 @@ private slots:
         QTest::addColumn<QStringList>("tracks");
         QTest::addColumn<QString>("current");
         QTest::addColumn<QByteArray>("json");
-        QTest::newRow("queue") << QStringList{"/m/b.mp3", "/m/a \"x\".wav"} << "/m/b.mp3"
+        QTest::newRow("queue") << QStringList{absoluteTestPath("/m/b.mp3"),
+                                              absoluteTestPath("/m/a \"x\".wav")}
+                               << absoluteTestPath("/m/b.mp3")
                                << json("{'current':'/m/b.mp3','tracks':['/m/b.mp3',"
                                        "'/m/a \\'x\\'.wav'],'version':1}");
         QTest::newRow("empty queue")
             << QStringList() << "" << json("{'current':'','tracks':[],'version':1}");
-        QTest::newRow("unicode") << QStringList{"/m/\u65e5.mp3"} << ""
-                                 << QByteArray("{\"current\":\"\",\"tracks\":[\"/m/\xe6\x97\xa5"
-                                               ".mp3\"],\"version\":1}");
+        QTest::newRow("unicode")
+            << QStringList{absoluteTestPath("/m/\u65e5.mp3")} << ""
+            << json("{'current':'','tracks':['/m/\xe6\x97\xa5.mp3'],'version':1}");
     }
 
     void writesCompactJson() {
@@ -116,7 +130,7 @@ private slots:
     }
 
     void oversizedSessionIsInvalid() {
-        QByteArray content = writeQueueSession({"/m/a.mp3"}, "");
+        QByteArray content = writeQueueSession({absoluteTestPath("/m/a.mp3")}, "");
         content.append(QByteArray(int(ownFileByteLimit) - content.size(), ' '));
         QVERIFY(readQueueSession(content).valid);
         content.append(' ');
@@ -128,14 +142,16 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("data/Studio Arvenna/Ondavox/queue-session.json");
         const QueueSessionSave save =
-            saveQueueSessionFile(path, {"/m/a.mp3", "/m/b.wav"}, "/m/b.wav");
+            saveQueueSessionFile(path, {absoluteTestPath("/m/a.mp3"), absoluteTestPath("/m/b.wav")},
+                                 absoluteTestPath("/m/b.wav"));
         QCOMPARE(save.status, QueueSessionSave::Status::Saved);
         QCOMPARE(readBoundedFile(path).bytes,
                  json("{'current':'/m/b.wav','tracks':['/m/a.mp3','/m/b.wav'],'version':1}"));
         const QueueSessionLoad load = loadQueueSessionFile(path);
         QCOMPARE(load.status, QueueSessionLoad::Status::Ok);
-        QCOMPARE(load.session.tracks, (QStringList{"/m/a.mp3", "/m/b.wav"}));
-        QCOMPARE(load.session.current, QString("/m/b.wav"));
+        QCOMPARE(load.session.tracks,
+                 (QStringList{absoluteTestPath("/m/a.mp3"), absoluteTestPath("/m/b.wav")}));
+        QCOMPARE(load.session.current, QString(absoluteTestPath("/m/b.wav")));
     }
 
     void savingWithoutAFolder() {
@@ -155,7 +171,7 @@ private slots:
 #ifdef Q_OS_UNIX
         QTemporaryDir dir;
         const QString path = dir.filePath("queue-session.json");
-        QCOMPARE(saveQueueSessionFile(path, {"/m/old.mp3"}, "").status,
+        QCOMPARE(saveQueueSessionFile(path, {absoluteTestPath("/m/old.mp3")}, "").status,
                  QueueSessionSave::Status::Saved);
         const QByteArray old = readBoundedFile(path).bytes;
         QStringList tracks;

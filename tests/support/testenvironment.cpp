@@ -2,8 +2,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace ondavox::test {
 
@@ -15,6 +24,20 @@ TestEnvironment::TestEnvironment() : home(std::make_unique<QTemporaryDir>()) {
     qputenv("XDG_CACHE_HOME", root + "/.cache");
     QDir(home->path()).mkpath(".config");
     QDir(home->path()).mkpath(".local/share");
+    isolateSettings();
+}
+
+// The program's QSettings use the platform's native store. On Windows that is
+// the registry key of the real user, which no temporary HOME redirects, so the
+// tests keep their settings in INI files instead; on every platform the user
+// and system settings paths lie inside the temporary home.
+void TestEnvironment::isolateSettings() {
+#ifdef Q_OS_WIN
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+#endif
+    const QSettings::Format format = QSettings::defaultFormat();
+    QSettings::setPath(format, QSettings::UserScope, home->path() + "/.config");
+    QSettings::setPath(format, QSettings::SystemScope, home->path() + "/system-config");
 }
 
 void TestEnvironment::applyIdentity() {
@@ -22,6 +45,15 @@ void TestEnvironment::applyIdentity() {
     QCoreApplication::setOrganizationName(QStringLiteral("Studio Arvenna"));
     QCoreApplication::setApplicationName(QStringLiteral("Ondavox"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+#ifdef Q_OS_WIN
+    // Windows gives the data folders from the user's profile, not from HOME:
+    // in test mode they are the profile's "qttest" folders, which every test
+    // shares (CTest runs the tests that use them one at a time). Each test
+    // starts with them empty.
+    for (const auto location :
+         {QStandardPaths::AppLocalDataLocation, QStandardPaths::AppDataLocation})
+        QDir(QStandardPaths::writableLocation(location)).removeRecursively();
+#endif
 }
 
 QString sourceDir() {
@@ -33,6 +65,30 @@ bool runProgram(const QString& program, const QStringList& arguments) {
     process.start(program, arguments);
     return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
            process.exitCode() == 0;
+}
+
+QString fileOpenError(const QString& path, QIODevice::OpenMode mode) {
+    QFile file(path);
+    return file.open(mode) ? QString() : file.errorString();
+}
+
+bool runningUnderWine() {
+#ifdef Q_OS_WIN
+    // Wine's ntdll exports wine_get_version; Windows' own does not.
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
+
+QString permissionsSkipReason() {
+#ifdef Q_OS_UNIX
+    return geteuid() == 0 ? QStringLiteral("permissions do not bind the superuser") : QString();
+#else
+    return QStringLiteral("Windows file permissions are not POSIX modes: Qt can only set the "
+                          "read-only attribute, which does not stop reading");
+#endif
 }
 
 } // namespace ondavox::test

@@ -8,8 +8,9 @@
 namespace ondavox::test {
 
 // Isolates a test process from the user's own settings and data: a temporary
-// HOME and XDG folders are set up before the application object exists, and
-// QStandardPaths is put into test mode once it does.
+// HOME and XDG folders are set up before the application object exists, the
+// settings go to files inside that home (never the Windows registry), and
+// QStandardPaths is put into test mode once the application object exists.
 class TestEnvironment {
 public:
     TestEnvironment();
@@ -18,6 +19,8 @@ public:
     QString homePath() const { return home->path(); }
 
 private:
+    void isolateSettings();
+
     std::unique_ptr<QTemporaryDir> home;
 };
 
@@ -27,7 +30,28 @@ QString sourceDir();
 // Runs a program (sox, lame, ...) to its end; true when it exited with 0.
 bool runProgram(const QString& program, const QStringList& arguments);
 
+// The system's reason, as QFile gives it, why `path` does not open in `mode`
+// ("No such file or directory" on Linux, "File not found." on Windows).
+QString fileOpenError(const QString& path, QIODevice::OpenMode mode);
+
+// True when the test runs as a Windows program under Wine, whose limits (no
+// WASAPI loopback capture, no Media Foundation file playback) are not ours.
+bool runningUnderWine();
+
+// Why file permissions cannot keep this process from a file here, or an empty
+// string where they can: Windows has only a read-only attribute for Qt to set,
+// and the superuser reads everything.
+QString permissionsSkipReason();
+
 } // namespace ondavox::test
+
+// Skips the running test where permissions do not bind (see above).
+#define ONDAVOX_SKIP_UNLESS_PERMISSIONS_BIND()                                                     \
+    do {                                                                                           \
+        const QString reason = ondavox::test::permissionsSkipReason();                             \
+        if (!reason.isEmpty())                                                                     \
+            QSKIP(qPrintable(reason));                                                             \
+    } while (false)
 
 // Like QTEST_MAIN, with the isolated environment and the program's settings
 // identity. The application is a QApplication, so widget tests work; the

@@ -1,4 +1,5 @@
 #include "playlist/queuesession.h"
+#include "tests/library/librarytestprobe.h"
 #include "tests/support/testenvironment.h"
 #include "ui/mainwindow.h"
 #include "ui/tintedicon.h"
@@ -11,6 +12,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -114,6 +116,36 @@ private slots:
         MainWindow window;
         QCOMPARE(window.statusBar()->currentMessage(),
                  QString("Saved music folder is not available. Choose a folder."));
+    }
+
+    void restoredQueueAndScanMessagesBothReachTheStatusBar() {
+        // At start-up the saved music folder is rescanned while the restored
+        // queue's message is up: the scan's message comes after it.
+        QTemporaryDir library;
+        QVERIFY(library.isValid());
+        const QString track = library.filePath("01 One.wav");
+        QFile file(track);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QSettings().setValue("library/root", library.path());
+        QCOMPARE(saveQueueSessionFile(queueSessionPath(), {track}, QString()).status,
+                 QueueSessionSave::Status::Saved);
+
+        MainWindow window;
+        QStatusBar* bar = window.statusBar();
+        const QString restored("Restored queue: 1 tracks. Playback is stopped.");
+        const QString scanned("Scan complete. Ctrl/Shift to select tracks or albums.");
+        QCOMPARE(bar->currentMessage(), restored);
+        QStringList shown;
+        connect(bar, &QStatusBar::messageChanged, this, [&shown](const QString& message) {
+            if (!message.isEmpty())
+                shown << message;
+        });
+        QVERIFY(LibraryTestProbe(window).waitForScan());
+        QCOMPARE(bar->currentMessage(), restored);
+        QVERIFY(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 15000));
+        QCOMPARE(shown, QStringList{scanned});
+        QCOMPARE(bar->currentMessage(), scanned);
     }
 
     void resourcesHaveTheirSizes() {

@@ -7,6 +7,7 @@
 #include "playlist/playlistwriter.h"
 #include "playlist/trackpath.h"
 #include "tests/playlist/fuzz/fuzzcheck.h"
+#include "tests/support/absolutetestpath.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +15,7 @@
 
 namespace {
 
-const QString folder = QStringLiteral("/fuzz/lists");
+const QString folder = ondavox::test::absoluteTestPath("/fuzz/lists");
 
 void checkPaths(const PlaylistReadResult& result, int lineCount) {
     FUZZ_CHECK(result.ignored >= 0);
