@@ -7,6 +7,7 @@
 #include "tests/artwork/picturefactory.h"
 #include "tests/support/testenvironment.h"
 
+#include <memory>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTabWidget>
 
@@ -341,8 +343,10 @@ private slots:
     // saved to ONDAVOX_SCREENSHOT_DIR when that is set.
     void screenshotWithCover() {
         QTemporaryDir dir;
+        // setStyle does not take the style over: it must outlive the widgets.
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create("Fusion"));
         QTabWidget tabs;
-        tabs.setStyle(QStyleFactory::create("Fusion"));
+        tabs.setStyle(fusion.get());
         QPalette palette;
         palette.setColor(QPalette::Window, QColor(30, 23, 30));
         palette.setColor(QPalette::WindowText, QColor(236, 220, 210));

@@ -55,12 +55,18 @@ QString permissionsSkipReason();
 
 // Like QTEST_MAIN, with the isolated environment and the program's settings
 // identity. The application is a QApplication, so widget tests work; the
-// platform comes from QT_QPA_PLATFORM (CTest sets offscreen or xcb).
+// platform comes from QT_QPA_PLATFORM (CTest sets offscreen or xcb). Qt's own
+// fades (the library filter's clear button) stop on a timer tick once their
+// widget is gone and then delete themselves later: the event loop runs a
+// little after the last test so that they do, and the leak checker sees only
+// real leaks.
 #define ONDAVOX_TEST_MAIN(TestObject)                                                              \
     int main(int argc, char** argv) {                                                              \
         ondavox::test::TestEnvironment environment;                                                \
         QApplication app(argc, argv);                                                              \
         environment.applyIdentity();                                                               \
         TestObject testObject;                                                                     \
-        return QTest::qExec(&testObject, argc, argv);                                              \
+        const int failures = QTest::qExec(&testObject, argc, argv);                                \
+        QTest::qWait(100);                                                                         \
+        return failures;                                                                           \
     }
