@@ -3,9 +3,11 @@
 #include "app/italiantranslator.h"
 #include "app/languagesetup.h"
 #include "app/processend.h"
+#include "ui/mainwindow.h"
+#ifdef ONDAVOX_DESKTOP_INTEGRATION
 #include "app/runninginstance.h"
 #include "player/mprisnames.h"
-#include "ui/mainwindow.h"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -52,10 +54,12 @@ int main(int argc, char** argv) {
     ApplicationStartup::prepareProcess();
     QApplication app(argc, argv);
     ApplicationStartup::configureApplication();
+#ifdef ONDAVOX_DESKTOP_INTEGRATION
     // Lets docks and task bars match the window to its launcher (on Wayland
     // through this name; on X11 the entry's StartupWMClass names the window
     // class "Ondavox").
     QGuiApplication::setDesktopFileName(mpris::DesktopEntry);
+#endif
 
     // Qt's own options (-platform, -style, ...) are gone from arguments() now.
     const CommandLine commandLine(QCoreApplication::arguments().mid(1), QDir::currentPath());
@@ -63,8 +67,12 @@ int main(int argc, char** argv) {
         std::fputs(commandLine.refusalText().toLocal8Bit().constData(), stderr);
         return 2;
     }
+#ifdef ONDAVOX_DESKTOP_INTEGRATION
     if (handToRunningInstance(commandLine.paths()))
         return 0;
+#endif
+    // Without the session bus (Windows) there is no running instance to hand
+    // the files to: every start opens its own window with its files.
 
     QTranslator qtTranslator;
     ItalianTranslator italianTranslator;

@@ -3,18 +3,26 @@
 // nothing here either and the texts, the log and the enabled states follow as
 // they do for a click.
 #include "artwork/albumview.h"
-#include "player/mprisservice.h"
 #include "ui/mainwindow.h"
+#ifdef ONDAVOX_DESKTOP_INTEGRATION
+#include "player/mprisservice.h"
+#endif
 
 #include <QCheckBox>
 #include <QMediaPlayer>
 #include <QPushButton>
 #include <QSlider>
 
+#ifdef ONDAVOX_DESKTOP_INTEGRATION
 void MainWindow::startMediaControls() {
     mpris = new MprisService(*this, this);
     // The slideshow changes the picture the metadata names.
     albumView->setPictureChanged([this] { announceMediaState(); });
+}
+
+void MainWindow::stopMediaControls() {
+    delete mpris;
+    mpris = nullptr;
 }
 
 void MainWindow::announceMediaState() {
@@ -26,6 +34,17 @@ void MainWindow::announceSeek(qint64 positionMs) {
     if (mpris)
         mpris->announceSeek(positionMs);
 }
+#else
+// Windows has no session bus to offer the media controls on: nothing to start
+// and nothing to tell.
+void MainWindow::startMediaControls() {}
+
+void MainWindow::stopMediaControls() {}
+
+void MainWindow::announceMediaState() {}
+
+void MainWindow::announceSeek(qint64) {}
+#endif
 
 MediaControlsState MainWindow::mediaState() const {
     MediaControlsState state;

@@ -2,7 +2,6 @@
 
 #include "artwork/albumview.h"
 #include "player/filedrop.h"
-#include "player/mprisservice.h"
 #include "scope/musicscopeview.h"
 #include "ui/elidinglabel.h"
 #include "ui/statusmessages.h"
@@ -145,8 +144,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
 MainWindow::~MainWindow() {
     // Off the bus first: no call from outside may reach a window being taken apart.
-    delete mpris;
-    mpris = nullptr;
+    stopMediaControls();
     closing = true;
     releasePlayer();
     delete scanIterator;

@@ -227,6 +227,7 @@ private:
 
     // ---- Desktop media controls (player/mainwindow_mediacontrols.cpp) ----
     void startMediaControls();
+    void stopMediaControls();
     void announceMediaState();
     void announceSeek(qint64 positionMs);
     MediaControlsState mediaState() const override;

@@ -2,12 +2,26 @@
 // and what --help and --version print from the program itself.
 
 #include "app/commandline.h"
+#include "tests/support/absolutetestpath.h"
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>
 #include <QProcess>
 
 Q_DECLARE_METATYPE(CommandLine::Action)
+
+using ondavox::test::absoluteTestPath;
+
+namespace {
+
+QStringList absoluteTestPaths(const QStringList& rooted) {
+    QStringList paths;
+    for (const QString& path : rooted)
+        paths.append(absoluteTestPath(path));
+    return paths;
+}
+
+} // namespace
 
 class CommandLineTest : public QObject {
     Q_OBJECT
@@ -22,6 +36,7 @@ private slots:
 void CommandLineTest::parses_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<CommandLine::Action>("action");
+    // Rooted, as the tests write them (on Windows with a drive).
     QTest::addColumn<QStringList>("paths");
     using A = CommandLine::Action;
     QTest::newRow("nothing") << QStringList{} << A::Run << QStringList{};
@@ -48,9 +63,9 @@ void CommandLineTest::parses() {
     QFETCH(QStringList, arguments);
     QFETCH(CommandLine::Action, action);
     QFETCH(QStringList, paths);
-    const CommandLine commandLine(arguments, "/work/here");
+    const CommandLine commandLine(arguments, absoluteTestPath("/work/here"));
     QCOMPARE(commandLine.action(), action);
-    QCOMPARE(commandLine.paths(), paths);
+    QCOMPARE(commandLine.paths(), absoluteTestPaths(paths));
 }
 
 void CommandLineTest::programPrintsHelpAndVersion_data() {
@@ -61,6 +76,11 @@ void CommandLineTest::programPrintsHelpAndVersion_data() {
 }
 
 void CommandLineTest::programPrintsHelpAndVersion() {
+#ifdef Q_OS_WIN
+    QSKIP("on Windows the program reads the language from its settings in the registry, "
+          "which creates HKCU\\Software\\Studio Arvenna\\Ondavox: the tests leave the "
+          "registry alone");
+#endif
     QFETCH(QString, option);
     QFETCH(QString, firstLine);
     // No display: these two need none.

@@ -81,7 +81,9 @@ void DesktopInputTest::initTestCase() {
 void DesktopInputTest::init() {
     QSettings().clear();
     QSettings().setValue("queue/restore", false);
+#ifdef ONDAVOX_DESKTOP_INTEGRATION
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^No D-Bus session bus"));
+#endif
     window = new MainWindow;
     library = new LibraryTestProbe(*window);
     queue = new PlayerTestAccess(*window);
@@ -226,6 +228,9 @@ void DesktopInputTest::deleteAndEnterActOnQueueEntries() {
 }
 
 void DesktopInputTest::runsWithoutSessionBus() {
+#ifndef ONDAVOX_DESKTOP_INTEGRATION
+    QSKIP("no media controls on the session bus in this build (Linux desktops only)");
+#endif
     // init() made the window, which said once that there is no session bus
     // (the test fails on a message it does not expect, or one that never came).
     queue->appendToQueue({path("Other/solo.wav")});

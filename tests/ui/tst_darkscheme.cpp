@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QHash>
 #include <QImage>
 #include <QLineEdit>
@@ -74,7 +75,10 @@ QString unreadable(QWidget* widget) {
     if (auto* area = qobject_cast<QAbstractScrollArea*>(widget))
         painted = area->viewport();
     const GrabColours colours = coloursOf(painted);
-    if (colours.background.lightness() > 70 || colours.lightest < 180)
+    // Without any font (the offscreen platform under Wine finds none) no text
+    // is painted: then the palette's text colour above is all there is to judge.
+    const bool paintsText = !QFontDatabase().families().isEmpty();
+    if (colours.background.lightness() > 70 || (paintsText && colours.lightest < 180))
         return name + QStringLiteral(": painted ground %1, lightest %2")
                           .arg(colours.background.name())
                           .arg(colours.lightest);
