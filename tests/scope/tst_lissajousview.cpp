@@ -125,9 +125,7 @@ private slots:
         // After the audio stops the trail fades out; once the fade changes no
         // pixel the view is not painted again until something changes.
         LissajousView view;
-        view.resize(side, side);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(ViewPainting::showExposed(view, side, side));
         view.setActive(true);
         view.feedAudio(stereoSine(48000, 0.05, 441.0, 0.9), 2400);
         ViewPainting::PaintCounter paints(view);

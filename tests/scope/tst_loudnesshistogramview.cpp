@@ -194,9 +194,7 @@ private slots:
         // completed 100 ms block or a setting nothing changes and nothing is
         // repainted.
         LoudnessHistogramView view;
-        view.resize(600, 300);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(ViewPainting::showExposed(view, 600, 300));
         QTest::qWait(100);
         ViewPainting::PaintCounter paints(view);
         QTest::qWait(1000);

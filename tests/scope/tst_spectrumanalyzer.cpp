@@ -527,9 +527,7 @@ void TestSpectrumAnalyzer::repaintsOnlyWithNews() {
     // The refresh timer keeps ticking; without a new spectrum, a setting or
     // the mouse nothing would change, so nothing is repainted.
     SpectrumAnalyzer view;
-    view.resize(800, 400);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(ViewPainting::showExposed(view, 800, 400));
     view.feedAudio(binCentredSine(8192, 512, 4096), 8192);
     QTest::qWait(200);
     ViewPainting::PaintCounter paints(view);

@@ -349,9 +349,7 @@ void TestStereoLevelMeter::settledLevelsAreNotRepainted() {
     // Ticks go on while capture runs; once silence has brought every level
     // to the floor they change nothing, and nothing is repainted.
     StereoLevelMeter meter;
-    meter.resize(440, 82);
-    meter.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&meter));
+    QVERIFY(ViewPainting::showExposed(meter, 440, 82));
     meter.addBlock(constantBlock(480, 0.5f), 480);
     meter.advance(0.033);
     QTest::qWait(50);

@@ -2,7 +2,8 @@
 
 // Shared by the view tests: the device pixel ratios they paint at, a view
 // painted into an image at a ratio, the device pixel of a logical
-// coordinate, and a count of the paint events a widget receives.
+// coordinate, a view shown and exposed, and a count of the paint events a
+// widget receives.
 
 #include <cmath>
 #include <QEvent>
@@ -40,6 +41,14 @@ inline QImage renderAt(QWidget& widget, double ratio,
     widget.render(&image);
     image.setDevicePixelRatio(1.0);
     return image;
+}
+
+// Resizes and shows the widget; true once its window is exposed, so that the
+// paints a test counts afterwards are the view's own, not the first showing's.
+inline bool showExposed(QWidget& widget, int width, int height) {
+    widget.resize(width, height);
+    widget.show();
+    return QTest::qWaitForWindowExposed(&widget);
 }
 
 // Counts the paint events of one widget.
