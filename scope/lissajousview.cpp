@@ -256,7 +256,10 @@ void LissajousView::updateGlow() {
     const int my = qMax(2, int(std::lround(8 * sy)));
     const QRect square = LissajousTrace::centredSquare(glowImage.rect().adjusted(mx, my, -mx, -my));
     LissajousTrace::map(currentTrace, square, glowMinDistance, mapped);
-    LissajousTrace::strokeLine(mapped.constData(), mapped.size(), smooth, line);
+    // The halo is a soft blur a few pixels wide at a fraction of the
+    // resolution: the chords between its points lie within a fraction of a
+    // halo pixel of the spline through them, at a sixth of the segments.
+    LissajousTrace::strokeLine(mapped.constData(), mapped.size(), false, line);
     QColor colour = newestColor(mapped.size());
     colour.setAlpha(255);
     // Three strokes added onto the halo, widest and faintest first; they are

@@ -10,9 +10,9 @@
 // premultiplied ARGB32 image. The vectorscope strokes thousands of long,
 // crossing segments per refresh; Qt's general stroker turns such a trace into
 // one huge self-intersecting outline and takes hundreds of milliseconds over
-// it. Here each segment is walked along its major axis and every pixel within
-// reach gets a coverage from its distance to the segment, read from a table
-// indexed by the squared distance (no square root per pixel). Coverage goes
+// it. Here every pixel within reach of a segment gets a coverage from its
+// distance to the segment, four pixels at a time along the rows of the band
+// around the segment (its bounding box for a nearly level one). Coverage goes
 // into an 8-bit mask that keeps the highest value any segment of the line
 // gave a pixel, so joints and self-crossings count once, as they do in a
 // single stroked path; the pixels the line reached are listed as they are
@@ -48,21 +48,19 @@ public:
 private:
     bool prepare(const QImage& image, const Layer* layers, int layerCount, const QColor& colour,
                  Blend blend);
-    void buildProfile(const double* reaches, const double* alphas, int layerCount);
-    // Adds the segment's coverage to the mask; without endCap the pixels
-    // beyond b are left to the segment that continues from b.
-    void addSegment(const QPointF& a, const QPointF& b, bool endCap);
+    void reserveTouched(size_t pixels);
+    // Adds the segment's coverage to the mask, row by row over the span of
+    // each row that can be within reach.
+    void addSegment(const QPointF& a, const QPointF& b);
     void compose();
     template <typename BlendPixel> void compose(BlendPixel blendPixel);
 
-    // Coverage (0..255, relative to the full-coverage source) by squared
-    // distance to the line, profileSize entries over [0, reach^2).
-    static constexpr int profileSize = 1024;
-    uchar profile[profileSize + 1] = {};
-    std::vector<double> profileKey;
-    float reach = 0.0f;
-    float reachSquared = 0.0f;
-    float profileScale = 0.0f;
+    // The layers' half widths plus half a pixel, and their alphas on the
+    // mask's 0..255 (relative to the full-coverage source): a pixel at
+    // distance d gets the sum of alpha * clamp(reach - d, 0, 1).
+    std::vector<float> reaches;
+    std::vector<float> alphas;
+    float reach = 0.0f; // the widest layer's
 
     // Highest coverage of the current line per pixel; zero between lines.
     std::vector<uchar> mask;
