@@ -310,6 +310,22 @@ template <typename BlendPixel> void StrokeRasterizer::compose(BlendPixel blendPi
     }
 }
 
+int StrokeRasterizer::fadesToRest(int alpha) {
+    const uint a = uint(qBound(0, alpha, 255));
+    if (a == 255)
+        return 0;
+    // Every byte of a pixel fades on its own: the longest way of any value.
+    int most = 0;
+    for (uint start = 1; start <= 255; ++start) {
+        int steps = 0;
+        for (QRgb value = start, next = byteMul(value, a); next != value;
+             value = next, next = byteMul(value, a))
+            ++steps;
+        most = std::max(most, steps);
+    }
+    return most;
+}
+
 bool StrokeRasterizer::fade(QImage& image, const QRect& rect, int alpha) {
     const QRect area = rect.intersected(image.rect());
     if (area.isEmpty() || image.format() != QImage::Format_ARGB32_Premultiplied)

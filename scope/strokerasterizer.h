@@ -44,6 +44,9 @@ public:
     // DestinationIn fill); returns whether any pixel changed (the faintest
     // ones stay as they are once the rounding keeps them).
     static bool fade(QImage& image, const QRect& rect, int alpha);
+    // How many fades by alpha bring any pixel to rest, where a further fade
+    // changes nothing (0 for an alpha above 254, which does not fade).
+    static int fadesToRest(int alpha);
 
 private:
     bool prepare(const QImage& image, const Layer* layers, int layerCount, const QColor& colour,
