@@ -99,8 +99,9 @@ bool StrokeRasterizer::prepare(const QImage& image, const Layer* layers, int lay
         // A little room past the last row: the four-pixel blocks of a box
         // that ends at the image's edge read and write back cells beyond it.
         mask.assign(size_t(maskWidth) * size_t(maskHeight) + 16, 0);
+        rowFirst.assign(size_t(maskHeight), maskWidth);
+        rowLast.assign(size_t(maskHeight), -1);
     }
-    touchedCount = 0;
     source = qPremultiply(
         qRgba(colour.red(), colour.green(), colour.blue(), int(std::lround(strength * 255.0))));
     mode = blend;
@@ -109,11 +110,6 @@ bool StrokeRasterizer::prepare(const QImage& image, const Layer* layers, int lay
     top = maskHeight;
     bottom = -1;
     return true;
-}
-
-void StrokeRasterizer::reserveTouched(size_t pixels) {
-    if (touched.size() < size_t(touchedCount) + pixels)
-        touched.resize(2 * touched.size() + pixels);
 }
 
 namespace {
@@ -176,9 +172,8 @@ void StrokeRasterizer::addSegment(const QPointF& a, const QPointF& b) {
     const float* layerAlphas = alphas.data();
     const int layers = int(reaches.size());
     uchar* cells = mask.data();
-    reserveTouched(size_t(x1 - x0 + 4) * size_t(y1 - y0 + 1));
-    int* list = touched.data();
-    int listed = touchedCount;
+    int* spanFirst = rowFirst.data();
+    int* spanLast = rowLast.data();
 #ifdef ONDAVOX_STROKE_SSE2
     const __m128 dx = _mm_set1_ps(fdx);
     const __m128 dy = _mm_set1_ps(fdy);
@@ -196,10 +191,15 @@ void StrokeRasterizer::addSegment(const QPointF& a, const QPointF& b) {
             first = std::max(x0, ceilToInt(std::max(float(x0), crossing - halfBand)));
             last = std::min(x1, floorToInt(std::min(float(x1), crossing + halfBand)));
         }
+        if (first > last)
+            continue;
+        // The blocks reach up to three pixels past last, within the box.
+        spanFirst[y] = std::min(spanFirst[y], first);
+        spanLast[y] = std::max(spanLast[y], std::min(x1, first + (last - first) / 4 * 4 + 3));
         int index = y * maskWidth + first;
 #ifdef ONDAVOX_STROKE_SSE2
-        // Four pixels at a time, branch-free: which are within reach and
-        // which are new to the line is unpredictable. Lanes past the box
+        // Four pixels at a time, branch-free: which are within reach is
+        // unpredictable. Lanes past the box
         // (possibly past the image's edge) keep their cells as they are.
         const __m128 py = _mm_set1_ps(pyf);
         const __m128 pyy = _mm_mul_ps(py, dy);
@@ -222,18 +222,6 @@ void StrokeRasterizer::addSegment(const QPointF& a, const QPointF& b) {
             const __m128i old = _mm_cvtsi32_si128(word);
             const int merged = _mm_cvtsi128_si32(_mm_max_epu8(old, value));
             std::memcpy(cells + index, &merged, 4);
-            // Pixels new to the line are listed for the composition.
-            const int fresh = _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(value, zero),
-                                                                 _mm_cmpeq_epi8(old, zero))) &
-                              0xf;
-            list[listed] = index;
-            listed += fresh & 1;
-            list[listed] = index + 1;
-            listed += (fresh >> 1) & 1;
-            list[listed] = index + 2;
-            listed += (fresh >> 2) & 1;
-            list[listed] = index + 3;
-            listed += (fresh >> 3) & 1;
         }
 #else
         for (int x = first; x <= last; ++x, ++index) {
@@ -242,14 +230,10 @@ void StrokeRasterizer::addSegment(const QPointF& a, const QPointF& b) {
             const float ex = px - t * fdx;
             const float ey = pyf - t * fdy;
             const uint value = coverage(ex * ex + ey * ey, layerReaches, layerAlphas, layers);
-            const uint cell = cells[index];
-            cells[index] = uchar(std::max(value, cell));
-            list[listed] = index;
-            listed += int(cell == 0 && value != 0);
+            cells[index] = uchar(std::max(value, uint(cells[index])));
         }
 #endif
     }
-    touchedCount = listed;
     left = std::min(left, x0);
     right = std::max(right, x1);
     top = std::min(top, y0);
@@ -271,43 +255,49 @@ void StrokeRasterizer::compose() {
 
 template <typename BlendPixel> void StrokeRasterizer::compose(BlendPixel blendPixel) {
     uchar* cells = mask.data();
-    // The mask is non-zero exactly at the listed pixels, and each is blended
-    // once, so the order changes nothing in the picture. A line that fills a
-    // good part of its bounds (one long trace, the halo) is swept row by row:
-    // memory in order, eight empty cells skipped at a time. A line that
-    // crosses wide bounds sparsely (a chunk of a coloured trace) follows its
-    // list.
-    const qint64 area = qint64(right - left + 1) * (bottom - top + 1);
-    if (right >= left && area <= 16 * qint64(touchedCount)) {
-        for (int y = top; y <= bottom; ++y) {
-            const int row = y * maskWidth;
-            int x = left;
-            while (x <= right) {
-                if (x + 8 <= right + 1) {
-                    quint64 eight;
-                    std::memcpy(&eight, cells + row + x, sizeof eight);
-                    if (eight == 0) {
-                        x += 8;
-                        continue;
-                    }
-                }
-                const int index = row + x++;
-                const uint c = cells[index];
-                if (c == 0)
+    // Each row's cells are swept over the span the segments reached, eight
+    // empty cells skipped at a time; every covered pixel is blended once
+    // (the order changes nothing) and its cell cleared. The bounds shrink to
+    // the pixels the line covered.
+    int coveredLeft = maskWidth, coveredRight = -1, coveredTop = maskHeight, coveredBottom = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const int first = rowFirst[size_t(y)];
+        const int last = rowLast[size_t(y)];
+        rowFirst[size_t(y)] = maskWidth;
+        rowLast[size_t(y)] = -1;
+        const int row = y * maskWidth;
+        int lowest = maskWidth, highest = -1;
+        int x = first;
+        while (x <= last) {
+            if (x + 8 <= last + 1) {
+                quint64 eight;
+                std::memcpy(&eight, cells + row + x, sizeof eight);
+                if (eight == 0) {
+                    x += 8;
                     continue;
+                }
+            }
+            const int index = row + x;
+            const uint c = cells[index];
+            if (c != 0) {
                 cells[index] = 0;
                 pixels[index] = blendPixel(pixels[index], c);
+                lowest = std::min(lowest, x);
+                highest = x;
             }
+            ++x;
         }
-        return;
+        if (highest < 0)
+            continue;
+        coveredLeft = std::min(coveredLeft, lowest);
+        coveredRight = std::max(coveredRight, highest);
+        coveredTop = std::min(coveredTop, y);
+        coveredBottom = y;
     }
-    const int* list = touched.data();
-    for (int i = 0; i < touchedCount; ++i) {
-        const int index = list[i];
-        const uint c = cells[index];
-        cells[index] = 0;
-        pixels[index] = blendPixel(pixels[index], c);
-    }
+    left = coveredLeft;
+    right = coveredRight;
+    top = coveredTop;
+    bottom = coveredBottom;
 }
 
 int StrokeRasterizer::fadesToRest(int alpha) {

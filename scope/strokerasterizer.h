@@ -15,9 +15,8 @@
 // around the segment (its bounding box for a nearly level one). Coverage goes
 // into an 8-bit mask that keeps the highest value any segment of the line
 // gave a pixel, so joints and self-crossings count once, as they do in a
-// single stroked path; the pixels the line reached are listed as they are
-// first hit and blended into the image once, row by row where the line fills
-// much of its bounds, else in the order of the list.
+// single stroked path; each row keeps the span of columns the line reached,
+// and the covered pixels of those spans are blended into the image once.
 class StrokeRasterizer {
 public:
     enum class Blend { SourceOver, Plus };
@@ -51,7 +50,6 @@ public:
 private:
     bool prepare(const QImage& image, const Layer* layers, int layerCount, const QColor& colour,
                  Blend blend);
-    void reserveTouched(size_t pixels);
     // Adds the segment's coverage to the mask, row by row over the span of
     // each row that can be within reach.
     void addSegment(const QPointF& a, const QPointF& b);
@@ -67,8 +65,10 @@ private:
 
     // Highest coverage of the current line per pixel; zero between lines.
     std::vector<uchar> mask;
-    std::vector<int> touched;
-    int touchedCount = 0;
+    // Per row, the columns the current line's segments reached; empty
+    // (first past last) between lines.
+    std::vector<int> rowFirst;
+    std::vector<int> rowLast;
     int maskWidth = 0;
     int maskHeight = 0;
     QRgb* pixels = nullptr;
