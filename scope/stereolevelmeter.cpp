@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <QFontDatabase>
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace {
@@ -41,21 +42,45 @@ void StereoLevelMeter::tick() {
 }
 
 void StereoLevelMeter::advance(double seconds) {
-    // Silence that has settled at the floor draws the same bars every tick.
-    const QVector<double> before = drawnState();
+    // Only the parts whose pixels move are repainted: at 30 ticks a second
+    // the scale and whatever stays put would otherwise be drawn anew each
+    // time, and silence settled at the floor repaints nothing.
+    const DrawnChannel before[2] = {drawnChannel(0), drawnChannel(1)};
     ballistics.tick(seconds);
-    if (drawnState() != before)
-        update();
+    const int barEnd = barEndForWidth(width());
+    for (int c = 0; c < 2; ++c) {
+        const DrawnChannel now = drawnChannel(c);
+        // A logical pixel of margin: at a fractional ratio the repainted
+        // device pixels must hold every one the bar or text may touch.
+        if (now.barsDiffer(before[c]))
+            update(barRect(c, barEnd).adjusted(-1, -1, 1, 1));
+        if (now.readout != before[c].readout)
+            update(readoutRect(c, barEnd).adjusted(-1, -1, 1, 1));
+    }
 }
 
-QVector<double> StereoLevelMeter::drawnState() const {
-    // What the painting depends on: each channel's three levels.
-    QVector<double> state;
-    for (int c = 0; c < 2; ++c) {
-        const StereoLevelBallistics::Channel& ch = ballistics.channel(c);
-        state << ch.rmsDb << ch.peakDb << ch.holdDb;
-    }
-    return state;
+StereoLevelMeter::DrawnChannel StereoLevelMeter::drawnChannel(int channel) const {
+    // What the painting of a channel depends on, in pixels and text, at the
+    // current width.
+    const StereoLevelBallistics::Channel& ch = ballistics.channel(channel);
+    const int barEnd = barEndForWidth(width());
+    const int barWidth = barEnd - barLeft;
+    DrawnChannel drawn;
+    drawn.rmsX = std::max(barLeft, levelX(ch.rmsDb, barWidth));
+    if (ch.peakDb > silence)
+        drawn.peakX = std::min(barEnd - 1, levelX(ch.peakDb, barWidth));
+    if (ch.holdDb > silence)
+        drawn.holdX = std::min(barEnd - 1, levelX(ch.holdDb, barWidth));
+    drawn.readout = readoutText(channel);
+    return drawn;
+}
+
+QRect StereoLevelMeter::barRect(int channel, int barEnd) {
+    return QRect(barLeft, channelTop(channel), barEnd - barLeft, 18);
+}
+
+QRect StereoLevelMeter::readoutRect(int channel, int barEnd) {
+    return QRect(barEnd + 4, channelTop(channel), 106, 19);
 }
 
 void StereoLevelMeter::reset() {
@@ -89,10 +114,13 @@ QString StereoLevelMeter::readoutText(int channel) const {
     return levelText(ch.rmsDb) + QLatin1Char('/') + levelText(ch.peakDb);
 }
 
-void StereoLevelMeter::paintEvent(QPaintEvent*) {
+void StereoLevelMeter::paintEvent(QPaintEvent* event) {
     // Bars and markers are filled in the widget's device pixels, each
     // logical pixel column or row becoming the device pixels it covers, so
     // edges stay sharp at any ratio; the text is laid out in logical pixels.
+    // A tick repaints a bar or a readout: laying out text that lies outside
+    // the repainted region would cost more than all the rest.
+    const QRegion& dirty = event->region();
     QPainter painter(this);
     const DevicePixelFrame frame(painter, size());
     frame.useDevicePixels(painter);
@@ -102,28 +130,37 @@ void StereoLevelMeter::paintEvent(QPaintEvent*) {
     painter.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     const int barEnd = barEndForWidth(width());
     const int barWidth = barEnd - barLeft;
-    painter.setPen(scaleColour);
-    for (int db : scaleLabels(barWidth))
-        painter.drawText(QRect(levelX(db, barWidth) - 19, 0, 38, 17), Qt::AlignCenter,
-                         QString::number(db));
-    painter.drawText(QRect(barEnd + 5, 0, 102, 17), Qt::AlignCenter, QStringLiteral("RMS / PK"));
+    if (dirty.intersects(QRect(0, 0, width(), 17))) {
+        painter.setPen(scaleColour);
+        for (int db : scaleLabels(barWidth))
+            painter.drawText(QRect(levelX(db, barWidth) - 19, 0, 38, 17), Qt::AlignCenter,
+                             QString::number(db));
+        painter.drawText(QRect(barEnd + 5, 0, 102, 17), Qt::AlignCenter,
+                         QStringLiteral("RMS / PK"));
+    }
     for (int channel = 0; channel < 2; ++channel)
-        paintChannelText(painter, channel, barEnd);
+        paintChannelText(painter, dirty, channel, barEnd);
     painter.restore();
-    paintChannel(painter, frame, 0, barEnd);
-    paintChannel(painter, frame, 1, barEnd);
+    for (int channel = 0; channel < 2; ++channel) {
+        if (dirty.intersects(barRect(channel, barEnd)))
+            paintChannel(painter, frame, channel, barEnd);
+    }
 }
 
 int StereoLevelMeter::channelTop(int channel) {
     return 20 + 27 * channel;
 }
 
-void StereoLevelMeter::paintChannelText(QPainter& painter, int channel, int barEnd) const {
-    const int top = channelTop(channel);
+void StereoLevelMeter::paintChannelText(QPainter& painter, const QRegion& dirty, int channel,
+                                        int barEnd) const {
     painter.setPen(textColour);
-    painter.drawText(QRect(3, top, 20, 19), Qt::AlignCenter,
-                     channel == 0 ? QStringLiteral("L") : QStringLiteral("R"));
-    painter.drawText(QRect(barEnd + 4, top, 106, 19), Qt::AlignCenter, readoutText(channel));
+    const QRect letter(3, channelTop(channel), 20, 19);
+    if (dirty.intersects(letter))
+        painter.drawText(letter, Qt::AlignCenter,
+                         channel == 0 ? QStringLiteral("L") : QStringLiteral("R"));
+    const QRect readout = readoutRect(channel, barEnd);
+    if (dirty.intersects(readout))
+        painter.drawText(readout, Qt::AlignCenter, readoutText(channel));
 }
 
 void StereoLevelMeter::paintChannel(QPainter& painter, const DevicePixelFrame& frame, int channel,

@@ -36,12 +36,27 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What is drawn of a channel: the bar's end, the markers' columns (-1:
+    // none) and the readout.
+    struct DrawnChannel {
+        int rmsX = 0;
+        int peakX = -1;
+        int holdX = -1;
+        QString readout;
+        bool barsDiffer(const DrawnChannel& other) const {
+            return rmsX != other.rmsX || peakX != other.peakX || holdX != other.holdX;
+        }
+    };
+
     static int channelTop(int channel);
-    void paintChannelText(class QPainter& painter, int channel, int barEnd) const;
+    static QRect barRect(int channel, int barEnd);
+    static QRect readoutRect(int channel, int barEnd);
+    DrawnChannel drawnChannel(int channel) const;
+    void paintChannelText(class QPainter& painter, const class QRegion& dirty, int channel,
+                          int barEnd) const;
     // Bars and markers, the painter drawing in the frame's device pixels.
     void paintChannel(class QPainter& painter, const class DevicePixelFrame& frame, int channel,
                       int barEnd) const;
-    QVector<double> drawnState() const;
 
     StereoLevelBallistics ballistics;
     QElapsedTimer tickClock;
