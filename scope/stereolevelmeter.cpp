@@ -160,7 +160,38 @@ void StereoLevelMeter::paintChannelText(QPainter& painter, const QRegion& dirty,
                          channel == 0 ? QStringLiteral("L") : QStringLiteral("R"));
     const QRect readout = readoutRect(channel, barEnd);
     if (dirty.intersects(readout))
-        painter.drawText(readout, Qt::AlignCenter, readoutText(channel));
+        paintReadout(painter, readout, channel);
+}
+
+void StereoLevelMeter::paintReadout(QPainter& painter, const QRect& box, int channel) const {
+    // Laid out as "RMS", "/", "peak", each a text prepared once: the readout
+    // changes at almost every tick, and laying out the whole string anew is
+    // most of what repainting it costs. Placed as one centred line would be.
+    const StereoLevelBallistics::Channel& ch = ballistics.channel(channel);
+    const QStaticText* parts[] = {&preparedText(levelText(ch.rmsDb)),
+                                  &preparedText(QStringLiteral("/")),
+                                  &preparedText(levelText(ch.peakDb))};
+    double width = 0;
+    for (const QStaticText* part : parts)
+        width += part->size().width();
+    QPointF at(box.x() + (box.width() - width) / 2, 0);
+    at.setY(box.y() + (box.height() - painter.fontMetrics().height()) / 2.0);
+    for (const QStaticText* part : parts) {
+        painter.drawStaticText(at, *part);
+        at.rx() += part->size().width();
+    }
+}
+
+const QStaticText& StereoLevelMeter::preparedText(const QString& text) const {
+    // A level text is one of about 600 ("<-60", "-59.9" ... "0.0"), so the
+    // cache stays small.
+    auto found = preparedTexts.find(text);
+    if (found == preparedTexts.end()) {
+        QStaticText prepared(text);
+        prepared.setTextFormat(Qt::PlainText);
+        found = preparedTexts.insert(text, prepared);
+    }
+    return *found;
 }
 
 void StereoLevelMeter::paintChannel(QPainter& painter, const DevicePixelFrame& frame, int channel,

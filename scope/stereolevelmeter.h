@@ -3,6 +3,8 @@
 #include "scope/stereolevelballistics.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QStaticText>
 #include <QWidget>
 
 // Horizontal left/right meter of RMS level, sample peak and peak hold on a
@@ -54,10 +56,13 @@ private:
     DrawnChannel drawnChannel(int channel) const;
     void paintChannelText(class QPainter& painter, const class QRegion& dirty, int channel,
                           int barEnd) const;
+    void paintReadout(class QPainter& painter, const QRect& box, int channel) const;
+    const QStaticText& preparedText(const QString& text) const;
     // Bars and markers, the painter drawing in the frame's device pixels.
     void paintChannel(class QPainter& painter, const class DevicePixelFrame& frame, int channel,
                       int barEnd) const;
 
     StereoLevelBallistics ballistics;
     QElapsedTimer tickClock;
+    mutable QHash<QString, QStaticText> preparedTexts;
 };
