@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -22,7 +23,10 @@ const QColor holdColour(255, 190, 80);
 constexpr double silence = StereoLevelBallistics::silenceDb;
 } // namespace
 
-StereoLevelMeter::StereoLevelMeter(QWidget* parent) : QWidget(parent) {
+StereoLevelMeter::StereoLevelMeter(QWidget* parent)
+    // Looked up once: asking the font database costs more than a whole paint.
+    : QWidget(parent), textFont(QFontDatabase::systemFont(QFontDatabase::FixedFont)),
+      lineHeight(QFontMetrics(textFont).height()) {
     // paintEvent covers every pixel: Qt need not paint the panel under it
     // at every tick.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -52,8 +56,9 @@ void StereoLevelMeter::advance(double seconds) {
         const DrawnChannel now = drawnChannel(c);
         // A logical pixel of margin: at a fractional ratio the repainted
         // device pixels must hold every one the bar or text may touch.
-        if (now.barsDiffer(before[c]))
-            update(barRect(c, barEnd).adjusted(-1, -1, 1, 1));
+        const QRect bar = barRect(c, barEnd);
+        for (const auto& [from, to] : now.changedColumns(before[c]))
+            update(QRect(from - 1, bar.top() - 1, to - from + 2, bar.height() + 2));
         if (now.readout != before[c].readout)
             update(readoutRect(c, barEnd).adjusted(-1, -1, 1, 1));
     }
@@ -73,6 +78,26 @@ StereoLevelMeter::DrawnChannel StereoLevelMeter::drawnChannel(int channel) const
         drawn.holdX = std::min(barEnd - 1, levelX(ch.holdDb, barWidth));
     drawn.readout = readoutText(channel);
     return drawn;
+}
+
+QVector<QPair<int, int>> StereoLevelMeter::DrawnChannel::changedColumns(
+    const DrawnChannel& before) const {
+    // The columns from ... to (exclusive) whose pixels differ: between the
+    // two ends of the level bar, and each moved marker's old and new column.
+    QVector<QPair<int, int>> spans;
+    if (rmsX != before.rmsX)
+        spans.append({std::min(rmsX, before.rmsX), std::max(rmsX, before.rmsX)});
+    const auto marker = [&](int x, int previous) {
+        if (x == previous)
+            return;
+        for (int column : {x, previous}) {
+            if (column >= 0)
+                spans.append({column, column + 1});
+        }
+    };
+    marker(peakX, before.peakX);
+    marker(holdX, before.holdX);
+    return spans;
 }
 
 QRect StereoLevelMeter::barRect(int channel, int barEnd) {
@@ -124,10 +149,13 @@ void StereoLevelMeter::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const DevicePixelFrame frame(painter, size());
     frame.useDevicePixels(painter);
-    painter.fillRect(QRect(QPoint(0, 0), frame.size()), background);
+    // Only the repainted parts are cleared, each with a logical pixel to
+    // spare, which the clip then trims to the repainted device pixels.
+    for (const QRect& part : dirty)
+        painter.fillRect(frame.map(part.adjusted(-1, -1, 1, 1)), background);
     painter.save();
     frame.useLogicalPixels(painter);
-    painter.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    painter.setFont(textFont);
     const int barEnd = barEndForWidth(width());
     const int barWidth = barEnd - barLeft;
     if (dirty.intersects(QRect(0, 0, width(), 17))) {
@@ -164,31 +192,32 @@ void StereoLevelMeter::paintChannelText(QPainter& painter, const QRegion& dirty,
 }
 
 void StereoLevelMeter::paintReadout(QPainter& painter, const QRect& box, int channel) const {
-    // Laid out as "RMS", "/", "peak", each a text prepared once: the readout
-    // changes at almost every tick, and laying out the whole string anew is
-    // most of what repainting it costs. Placed as one centred line would be.
+    // Laid out as "RMS", "/", "peak", each a text prepared once with its
+    // width: the readout changes at almost every tick, and laying out the
+    // whole string anew is most of what repainting it costs. Placed as one
+    // centred line would be.
     const StereoLevelBallistics::Channel& ch = ballistics.channel(channel);
-    const QStaticText* parts[] = {&preparedText(levelText(ch.rmsDb)),
-                                  &preparedText(QStringLiteral("/")),
-                                  &preparedText(levelText(ch.peakDb))};
+    const PreparedText* parts[] = {&preparedText(levelText(ch.rmsDb)),
+                                   &preparedText(QStringLiteral("/")),
+                                   &preparedText(levelText(ch.peakDb))};
     double width = 0;
-    for (const QStaticText* part : parts)
-        width += part->size().width();
-    QPointF at(box.x() + (box.width() - width) / 2, 0);
-    at.setY(box.y() + (box.height() - painter.fontMetrics().height()) / 2.0);
-    for (const QStaticText* part : parts) {
-        painter.drawStaticText(at, *part);
-        at.rx() += part->size().width();
+    for (const PreparedText* part : parts)
+        width += part->width;
+    QPointF at(box.x() + (box.width() - width) / 2, box.y() + (box.height() - lineHeight) / 2.0);
+    for (const PreparedText* part : parts) {
+        painter.drawStaticText(at, part->text);
+        at.rx() += part->width;
     }
 }
 
-const QStaticText& StereoLevelMeter::preparedText(const QString& text) const {
+const StereoLevelMeter::PreparedText& StereoLevelMeter::preparedText(const QString& text) const {
     // A level text is one of about 600 ("<-60", "-59.9" ... "0.0"), so the
     // cache stays small.
     auto found = preparedTexts.find(text);
     if (found == preparedTexts.end()) {
-        QStaticText prepared(text);
-        prepared.setTextFormat(Qt::PlainText);
+        PreparedText prepared{QStaticText(text), QFontMetricsF(textFont).horizontalAdvance(text)};
+        prepared.text.setTextFormat(Qt::PlainText);
+        prepared.text.prepare(QTransform(), textFont);
         found = preparedTexts.insert(text, prepared);
     }
     return *found;

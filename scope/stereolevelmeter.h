@@ -3,6 +3,7 @@
 #include "scope/stereolevelballistics.h"
 
 #include <QElapsedTimer>
+#include <QFont>
 #include <QHash>
 #include <QStaticText>
 #include <QWidget>
@@ -39,15 +40,13 @@ protected:
 
 private:
     // What is drawn of a channel: the bar's end, the markers' columns (-1:
-    // none) and the readout.
+    // none) and the readout; and the column spans that differ from another.
     struct DrawnChannel {
         int rmsX = 0;
         int peakX = -1;
         int holdX = -1;
         QString readout;
-        bool barsDiffer(const DrawnChannel& other) const {
-            return rmsX != other.rmsX || peakX != other.peakX || holdX != other.holdX;
-        }
+        QVector<QPair<int, int>> changedColumns(const DrawnChannel& before) const;
     };
 
     static int channelTop(int channel);
@@ -57,12 +56,18 @@ private:
     void paintChannelText(class QPainter& painter, const class QRegion& dirty, int channel,
                           int barEnd) const;
     void paintReadout(class QPainter& painter, const QRect& box, int channel) const;
-    const QStaticText& preparedText(const QString& text) const;
+    struct PreparedText {
+        QStaticText text;
+        double width;
+    };
+    const PreparedText& preparedText(const QString& text) const;
     // Bars and markers, the painter drawing in the frame's device pixels.
     void paintChannel(class QPainter& painter, const class DevicePixelFrame& frame, int channel,
                       int barEnd) const;
 
     StereoLevelBallistics ballistics;
     QElapsedTimer tickClock;
-    mutable QHash<QString, QStaticText> preparedTexts;
+    QFont textFont;
+    int lineHeight;
+    mutable QHash<QString, PreparedText> preparedTexts;
 };
