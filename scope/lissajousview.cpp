@@ -17,6 +17,28 @@ constexpr double glowExponent = 0.7;
 
 constexpr double logicalTraceWidth = 1.6;
 
+// Adds what a refresh drew into a fading image to the record of the last
+// refreshes (as many as bring a pixel to rest) and returns the pixels the
+// refresh changed: those it drew and those its fade reached.
+QRect recordDrawn(std::deque<QRect>& drawn, const QRect& rect, int fadesToRest) {
+    drawn.push_back(rect);
+    QRect changed;
+    for (const QRect& r : drawn)
+        changed |= r;
+    while (int(drawn.size()) > fadesToRest)
+        drawn.pop_front();
+    return changed;
+}
+
+// The part of a fading image that a fade still changes: outside what the
+// last refreshes drew every pixel is at rest.
+QRect stillFading(const std::deque<QRect>& drawn) {
+    QRect area;
+    for (const QRect& r : drawn)
+        area |= r;
+    return area;
+}
+
 const char* sourceLetter(int source) {
     switch (source) {
     case ChannelSelection::Left:
@@ -60,12 +82,14 @@ void LissajousView::rebuildRing() {
 void LissajousView::dropImages() {
     persistenceImage = QImage();
     persistenceContent = QRect();
+    persistenceDrawn.clear();
     dropGlowImage();
 }
 
 void LissajousView::dropGlowImage() {
     glowImage = QImage();
     glowContent = QRect();
+    glowDrawn.clear();
 }
 
 void LissajousView::setActive(bool on) {
@@ -119,6 +143,9 @@ void LissajousView::setPersistence(double value) {
         persistenceImage = QImage();
         persistenceContent = QRect();
     }
+    // Pixels at rest under the old fade need not be under the new one.
+    persistenceDrawn.assign(1, persistenceContent);
+    glowDrawn.assign(1, glowContent);
 }
 
 void LissajousView::setIntensity(double value) {
@@ -176,6 +203,8 @@ int LissajousView::fadeAlpha(double persistence, double exponent) {
 void LissajousView::onRefresh() {
     if (!active)
         return;
+    changedPixels = QRect();
+    changedGlow = QRect();
     if (newData) {
         LissajousTrace::build(ring, settings, size(), currentTrace);
         newData = false;
@@ -188,29 +217,73 @@ void LissajousView::onRefresh() {
         // what is on screen and is not painted again.
         bool changed = !currentTrace.isEmpty();
         currentTrace.clear();
-        if (persistenceFactor > 0.0)
+        if (persistenceFactor > 0.0) {
             changed = fadePersistence() || changed;
-        if (!glowImage.isNull())
+            changedPixels |= recordDrawn(persistenceDrawn, QRect(), persistenceFadesToRest());
+        }
+        if (!glowImage.isNull()) {
             changed = fadeGlow() || changed;
+            changedGlow |= recordDrawn(glowDrawn, QRect(), glowFadesToRest());
+        }
         if (!changed)
             return;
     }
-    update();
+    updateChangedPixels();
+}
+
+void LissajousView::updateChangedPixels() {
+    // Without a trail the trace is drawn at paint time, over the whole view.
+    if (persistenceFactor <= 0.0 || persistenceImage.isNull()) {
+        update();
+        return;
+    }
+    // Only what the images changed is painted again (and sent to the
+    // screen): the rest of the picture on screen is what a full paint would
+    // show. The halo is stretched with a filter that reaches a pixel beyond.
+    const DevicePixelFrame frame(imageRatio, size());
+    QRect device = changedPixels;
+    if (!changedGlow.isEmpty() && !glowImage.isNull()) {
+        const double sx = double(frame.size().width()) / glowImage.width();
+        const double sy = double(frame.size().height()) / glowImage.height();
+        const QRect halo = changedGlow.adjusted(-2, -2, 2, 2);
+        device |= QRect(QPoint(int(std::floor(halo.left() * sx)), int(std::floor(halo.top() * sy))),
+                        QPoint(int(std::ceil((halo.right() + 1) * sx)),
+                               int(std::ceil((halo.bottom() + 1) * sy))));
+    }
+    if (device.isEmpty())
+        return;
+    // Back to logical pixels, rounded outwards with a pixel to spare.
+    const double r = frame.ratio();
+    update(QRect(QPoint(int(std::floor(device.left() / r)) - 1,
+                        int(std::floor(device.top() / r)) - 1),
+                 QPoint(int(std::ceil((device.right() + 1) / r)) + 1,
+                        int(std::ceil((device.bottom() + 1) / r)) + 1))
+               .intersected(rect()));
+}
+
+int LissajousView::persistenceFadesToRest() const {
+    return StrokeRasterizer::fadesToRest(fadeAlpha(persistenceFactor, persistenceExponent));
+}
+
+int LissajousView::glowFadesToRest() const {
+    return StrokeRasterizer::fadesToRest(
+        persistenceFactor <= 0.0 ? 0 : fadeAlpha(persistenceFactor, glowExponent));
 }
 
 bool LissajousView::fadePersistence() {
     const int alpha = fadeAlpha(persistenceFactor, persistenceExponent);
-    return alpha <= 254 && StrokeRasterizer::fade(persistenceImage, persistenceContent, alpha);
+    return alpha <= 254 &&
+           StrokeRasterizer::fade(persistenceImage, stillFading(persistenceDrawn), alpha);
 }
 
 bool LissajousView::fadeGlow() {
     if (persistenceFactor <= 0.0) {
-        const bool changed = StrokeRasterizer::fade(glowImage, glowContent, 0);
+        const bool changed = StrokeRasterizer::fade(glowImage, stillFading(glowDrawn), 0);
         glowContent = QRect();
         return changed;
     }
     const int alpha = fadeAlpha(persistenceFactor, glowExponent);
-    return alpha <= 254 && StrokeRasterizer::fade(glowImage, glowContent, alpha);
+    return alpha <= 254 && StrokeRasterizer::fade(glowImage, stillFading(glowDrawn), alpha);
 }
 
 void LissajousView::refreshPersistence() {
@@ -220,9 +293,12 @@ void LissajousView::refreshPersistence() {
         persistenceImage = QImage(frame.size(), QImage::Format_ARGB32_Premultiplied);
         persistenceImage.fill(Qt::transparent);
         persistenceContent = QRect();
+        persistenceDrawn.clear();
     }
     const auto blend = glow ? StrokeRasterizer::Blend::Plus : StrokeRasterizer::Blend::SourceOver;
-    persistenceContent |= drawTrace(persistenceImage, frame, blend);
+    const QRect drawn = drawTrace(persistenceImage, frame, blend);
+    persistenceContent |= drawn;
+    changedPixels |= recordDrawn(persistenceDrawn, drawn, persistenceFadesToRest());
 }
 
 QSize LissajousView::glowSize() const {
@@ -246,8 +322,12 @@ void LissajousView::updateGlow() {
         glowImage.fill(Qt::transparent);
     }
     fadeGlow();
+    changedGlow |= recordDrawn(glowDrawn, strokeGlow(), glowFadesToRest());
+}
+
+QRect LissajousView::strokeGlow() {
     if (currentTrace.size() < 2)
-        return;
+        return QRect();
 
     const double sx = double(glowImage.width()) / qMax(1, width());
     const double sy = double(glowImage.height()) / qMax(1, height());
@@ -256,7 +336,10 @@ void LissajousView::updateGlow() {
     const int my = qMax(2, int(std::lround(8 * sy)));
     const QRect square = LissajousTrace::centredSquare(glowImage.rect().adjusted(mx, my, -mx, -my));
     LissajousTrace::map(currentTrace, square, glowMinDistance, mapped);
-    LissajousTrace::strokeLine(mapped.constData(), mapped.size(), smooth, line);
+    // The halo is a soft blur a few pixels wide at a fraction of the
+    // resolution: the chords between its points lie within a fraction of a
+    // halo pixel of the spline through them, at a sixth of the segments.
+    LissajousTrace::strokeLine(mapped.constData(), mapped.size(), false, line);
     QColor colour = newestColor(mapped.size());
     colour.setAlpha(255);
     // Three strokes added onto the halo, widest and faintest first; they are
@@ -265,8 +348,10 @@ void LissajousView::updateGlow() {
     for (int k = 3; k >= 1; --k)
         layers[3 - k] = {qMax(0.8, (2.6 * k * glowIntensity + 1.4) * s),
                          qBound(0.0, 0.24 * glowIntensity / k, 1.0)};
-    glowContent |= glowRasterizer.strokeLayers(glowImage, line.constData(), line.size(), layers, 3,
-                                               colour, StrokeRasterizer::Blend::Plus);
+    const QRect drawn = glowRasterizer.strokeLayers(glowImage, line.constData(), line.size(),
+                                                    layers, 3, colour, StrokeRasterizer::Blend::Plus);
+    glowContent |= drawn;
+    return drawn;
 }
 
 QRect LissajousView::strokeLine(QImage& image, const QPointF* points, int count, double width,
@@ -401,8 +486,15 @@ void LissajousView::paintInfo(QPainter& p, const DevicePixelFrame& frame) {
     f.setPointSizeF(qMax(8.0, f.pointSizeF() - 1));
     p.setFont(f);
     p.setPen(QColor(180, 180, 190));
-    p.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
-               infoText());
+    // Laid out once per text and font, not at every paint.
+    const QString text = infoText();
+    if (info.text() != text || infoFont != f) {
+        info.setText(text);
+        info.setTextFormat(Qt::PlainText);
+        info.prepare(QTransform(), f);
+        infoFont = f;
+    }
+    p.drawStaticText(QPointF(8, 8), info);
 }
 
 void LissajousView::resizeEvent(QResizeEvent* event) {

@@ -6,9 +6,11 @@
 
 #include <QAudioFormat>
 #include <QImage>
+#include <QStaticText>
 #include <QTimer>
 #include <QVector>
 #include <QWidget>
+#include <deque>
 
 // X/Y vectorscope of the captured stereo audio: the newest samples as a
 // soft-clipped trace with an optional phosphor trail and additive halo.
@@ -75,6 +77,12 @@ private:
     bool fadePersistence();
     bool fadeGlow();
     void updateGlow();
+    // Strokes the halo; returns the halo's pixels touched.
+    QRect strokeGlow();
+    int persistenceFadesToRest() const;
+    int glowFadesToRest() const;
+    // Schedules a paint of what this refresh changed.
+    void updateChangedPixels();
     QSize glowSize() const;
     QColor newestColor(int count) const;
     // Strokes the trace onto an image of the frame's device pixels; returns
@@ -103,6 +111,18 @@ private:
     // Where the images hold anything: fading and drawing visit only that.
     QRect persistenceContent;
     QRect glowContent;
+    // What the last refreshes drew into each image, as many refreshes as
+    // its fade takes to bring a pixel to rest: only there does a fade still
+    // change anything.
+    std::deque<QRect> persistenceDrawn;
+    std::deque<QRect> glowDrawn;
+    // What the current refresh changed: in the trail's device pixels and in
+    // the halo's pixels.
+    QRect changedPixels;
+    QRect changedGlow;
+    // The info line, laid out.
+    QStaticText info;
+    QFont infoFont;
     // Scratch picture for a trace drawn without persistence.
     QImage directImage;
     QRect directContent;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <QRect>
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define ONDAVOX_STROKE_SSE2 1
@@ -55,9 +56,8 @@ QRect StrokeRasterizer::strokeLayers(QImage& image, const QPointF* points, int c
     if (!prepare(image, layers, layerCount, colour, blend))
         return QRect();
     pixels = reinterpret_cast<QRgb*>(image.bits());
-    // Every segment but the last leaves its end cap to its successor.
     for (int i = 1; i < count; ++i)
-        addSegment(points[i - 1], points[i], i == count - 1);
+        addSegment(points[i - 1], points[i]);
     compose();
     pixels = nullptr;
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
@@ -68,8 +68,10 @@ bool StrokeRasterizer::prepare(const QImage& image, const Layer* layers, int lay
     // Coverage of a layer is 1 within half its width less half a pixel and
     // falls off linearly to 0 half a pixel beyond it; a layer thinner than a
     // pixel is drawn one pixel wide at a proportionally lower alpha.
-    std::vector<double> reaches(layerCount), alphas(layerCount);
+    reaches.resize(size_t(layerCount));
+    alphas.resize(size_t(layerCount));
     double total = 0.0;
+    double widest = 0.0;
     for (int k = 0; k < layerCount; ++k) {
         double width = layers[k].width;
         double alpha = qMax(0.0, layers[k].alpha * colour.alphaF());
@@ -77,23 +79,29 @@ bool StrokeRasterizer::prepare(const QImage& image, const Layer* layers, int lay
             alpha *= qMax(0.0, width);
             width = 1.0;
         }
-        reaches[k] = width / 2.0 + 0.5;
-        alphas[k] = alpha;
+        reaches[size_t(k)] = float(width / 2.0 + 0.5);
+        alphas[size_t(k)] = float(alpha);
         total += alpha;
+        widest = qMax(widest, width / 2.0 + 0.5);
     }
     const double strength = qMin(1.0, total);
-    if (strength <= 0.0 || !std::isfinite(strength))
+    if (strength <= 0.0 || !std::isfinite(strength) || !std::isfinite(widest))
         return false;
-    for (double& a : alphas)
-        a /= strength;
-    buildProfile(reaches.data(), alphas.data(), layerCount);
+    // The layers' alphas relative to the source, scaled to the 0..255 of
+    // the mask.
+    for (float& a : alphas)
+        a = float(a / strength * 255.0);
+    reach = float(widest);
 
     if (image.width() != maskWidth || image.height() != maskHeight) {
         maskWidth = image.width();
         maskHeight = image.height();
-        mask.assign(size_t(maskWidth) * size_t(maskHeight), 0);
+        // A little room past the last row: the four-pixel blocks of a box
+        // that ends at the image's edge read and write back cells beyond it.
+        mask.assign(size_t(maskWidth) * size_t(maskHeight) + 16, 0);
+        rowFirst.assign(size_t(maskHeight), maskWidth);
+        rowLast.assign(size_t(maskHeight), -1);
     }
-    touchedCount = 0;
     source = qPremultiply(
         qRgba(colour.red(), colour.green(), colour.blue(), int(std::lround(strength * 255.0))));
     mode = blend;
@@ -104,184 +112,132 @@ bool StrokeRasterizer::prepare(const QImage& image, const Layer* layers, int lay
     return true;
 }
 
-void StrokeRasterizer::buildProfile(const double* reaches, const double* alphas, int layerCount) {
-    // The table depends only on the layers' reaches and relative alphas: the
-    // chunks of a coloured trace share it.
-    std::vector<double> key(reaches, reaches + layerCount);
-    key.insert(key.end(), alphas, alphas + layerCount);
-    if (key == profileKey)
-        return;
-    profileKey = key;
-    const double maxReach = *std::max_element(reaches, reaches + layerCount);
-    reach = float(maxReach);
-    reachSquared = float(maxReach * maxReach);
-    profileScale = float(profileSize / (maxReach * maxReach));
-    for (int i = 0; i < profileSize; ++i) {
-        // The middle of the entry's range of squared distances.
-        const double d = std::sqrt((i + 0.5) * maxReach * maxReach / profileSize);
-        double coverage = 0.0;
-        for (int k = 0; k < layerCount; ++k)
-            coverage += alphas[k] * qBound(0.0, reaches[k] - d, 1.0);
-        profile[i] = uchar(std::lround(qMin(1.0, coverage) * 255.0));
-    }
-    profile[profileSize] = 0; // a squared distance rounding up to the reach
-}
+namespace {
 
-void StrokeRasterizer::addSegment(const QPointF& a, const QPointF& b, bool endCap) {
-    float ax = float(a.x()), ay = float(a.y()), bx = float(b.x()), by = float(b.y());
+#ifdef ONDAVOX_STROKE_SSE2
+// Mask values (0..255 in each 32-bit lane) of four pixels at the given
+// squared distances from the line: the layers' ramps added up.
+inline __m128i coverage4(__m128 d2, const float* reaches, const float* alphas, int layers) {
+    // The approximate reciprocal square root is good to a few ten-thousandths
+    // of the distance (well under a mask level) and several times quicker
+    // than the exact root; zero stays zero.
+    const __m128 d = _mm_mul_ps(d2, _mm_rsqrt_ps(_mm_max_ps(d2, _mm_set1_ps(1e-12f))));
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    __m128 sum = zero;
+    for (int k = 0; k < layers; ++k) {
+        const __m128 ramp =
+            _mm_min_ps(_mm_max_ps(_mm_sub_ps(_mm_set1_ps(reaches[k]), d), zero), one);
+        sum = _mm_add_ps(sum, _mm_mul_ps(ramp, _mm_set1_ps(alphas[k])));
+    }
+    return _mm_cvtps_epi32(_mm_min_ps(sum, _mm_set1_ps(255.0f)));
+}
+#else
+inline uint coverage(float d2, const float* reaches, const float* alphas, int layers) {
+    const float d = std::sqrt(d2);
+    float sum = 0.0f;
+    for (int k = 0; k < layers; ++k)
+        sum += std::min(std::max(reaches[k] - d, 0.0f), 1.0f) * alphas[k];
+    return uint(std::lround(std::min(sum, 255.0f)));
+}
+#endif
+
+} // namespace
+
+void StrokeRasterizer::addSegment(const QPointF& a, const QPointF& b) {
+    const float ax = float(a.x()), ay = float(a.y()), bx = float(b.x()), by = float(b.y());
     if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by))
         return;
-    // Walk along the major axis: rows for steep segments, columns otherwise.
-    const bool steep = std::abs(by - ay) >= std::abs(bx - ax);
-    if (!steep) {
-        std::swap(ax, ay);
-        std::swap(bx, by);
-    }
-    // Which end of the walk, low or high along the major axis, is the
-    // segment's end b.
-    const bool endIsLow = ay > by;
-    if (endIsLow) {
-        std::swap(ax, bx);
-        std::swap(ay, by);
-    }
-    const int majorSize = steep ? maskHeight : maskWidth;
-    const int minorSize = steep ? maskWidth : maskHeight;
-    if (by + reach < 0.0f || ay - reach > float(majorSize) || std::max(ax, bx) + reach < 0.0f ||
-        std::min(ax, bx) - reach > float(minorSize))
+    // The pixels whose centres lie within reach of the segment's bounding
+    // box.
+    const int x0 = std::max(0, ceilToInt(std::max(-1.0f, std::min(ax, bx) - reach - 0.5f)));
+    const int x1 = std::min(maskWidth - 1,
+                            floorToInt(std::min(float(maskWidth), std::max(ax, bx) + reach - 0.5f)));
+    const int y0 = std::max(0, ceilToInt(std::max(-1.0f, std::min(ay, by) - reach - 0.5f)));
+    const int y1 = std::min(maskHeight - 1,
+                            floorToInt(std::min(float(maskHeight), std::max(ay, by) + reach - 0.5f)));
+    if (x0 > x1 || y0 > y1)
         return;
-    const float dx = bx - ax, dy = by - ay; // dy >= |dx|
-    const float l2 = dx * dx + dy * dy;
+    const float fdx = bx - ax, fdy = by - ay;
+    const float l2 = fdx * fdx + fdy * fdy;
     const float inverse = l2 > 1e-12f ? 1.0f / l2 : 0.0f;
-    const float slope = dy > 1e-6f ? dx / dy : 0.0f;
-    // Across a step the band is reach / cos wide; the caps lie within it.
-    const float halfSpan = reach * std::sqrt(1.0f + slope * slope);
-    // Without its end cap the segment covers only the pixels whose nearest
-    // point lies on it before b (projection t <= 1): those beyond b are at
-    // least as close to the next segment, which starts at b, so the
-    // max-coverage of the whole line is unchanged while consecutive short
-    // pieces of a curve no longer walk the same caps twice. Their rows end
-    // where the perpendicular through b leaves the band.
-    const float trimmedReach = l2 > 1e-12f ? reach * std::abs(dx) / std::sqrt(l2) + 0.01f : reach;
-    const bool trimLow = !endCap && endIsLow;
-    const bool trimHigh = !endCap && !endIsLow;
-    const float lowReach = trimLow ? trimmedReach : reach;
-    const float highReach = trimHigh ? trimmedReach : reach;
-    // Along a row, t <= 1 (or t >= 0 for a trimmed low end, where the walk
-    // starts at b) bounds the minor coordinate on one side.
-    const float limitDot = trimLow ? 0.0f : l2;
-    const bool clipRows = (trimLow || trimHigh) && std::abs(dx) > 1e-6f;
-    const bool keepBelow = trimHigh == (dx > 0.0f); // keep pk <= bound, else >=
-    const float inverseDx = clipRows ? 1.0f / dx : 0.0f;
-    const int m0 = std::max(0, ceilToInt(std::max(-1.0f, ay - lowReach - 0.5f)));
-    const int m1 =
-        std::min(majorSize - 1, floorToInt(std::min(float(majorSize), by + highReach - 0.5f)));
-    const int stride = steep ? 1 : maskWidth;
-    // Locals, so that the compiler need not reload them after every store.
+    // Along a row, the band within reach of the segment's line is 2 reach /
+    // sin wide around the line's crossing; a nearly level segment is bounded
+    // by its box alone. A hundredth of a pixel of slack keeps rounding from
+    // dropping a pixel at the edge.
+    const bool banded = std::abs(fdy) > 0.25f * (std::abs(fdx) + reach);
+    const float slope = banded ? fdx / fdy : 0.0f;
+    const float halfBand = banded ? reach * std::sqrt(l2) / std::abs(fdy) + 0.01f : 0.0f;
+    const float* layerReaches = reaches.data();
+    const float* layerAlphas = alphas.data();
+    const int layers = int(reaches.size());
     uchar* cells = mask.data();
-    const uchar* table = profile;
-    const float scale = profileScale;
-    const float limit = reachSquared;
-    int listed = touchedCount;
-    // Room for every pixel the walk can list, reserved once per segment.
-    const size_t most = size_t(std::max(0, m1 - m0 + 1)) * size_t(2 * halfSpan + 3.0f);
-    if (touched.size() < size_t(listed) + most)
-        touched.resize(2 * touched.size() + most);
-    int* list = touched.data();
+    int* spanFirst = rowFirst.data();
+    int* spanLast = rowLast.data();
 #ifdef ONDAVOX_STROKE_SSE2
-    const __m128 dxv = _mm_set1_ps(dx);
-    const __m128 dyv = _mm_set1_ps(dy);
+    const __m128 dx = _mm_set1_ps(fdx);
+    const __m128 dy = _mm_set1_ps(fdy);
     const __m128 inversev = _mm_set1_ps(inverse);
-    const __m128 zerov = _mm_setzero_ps();
-    const __m128 onev = _mm_set1_ps(1.0f);
-    const __m128 limitv = _mm_set1_ps(limit);
-    const __m128 scalev = _mm_set1_ps(scale);
-    const __m128 endv = _mm_set1_ps(float(profileSize));
-    const __m128 laneOffsets = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+    const __m128 laneOffsets = _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f);
+    const __m128i laneIndexes = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i end = _mm_set1_epi32(x1 + 1);
+    const __m128i zero = _mm_setzero_si128();
 #endif
-    // Extent of the walked pixels, folded into the bounds after the walk.
-    int minorLow = minorSize, minorHigh = -1, majorLow = majorSize, majorHigh = -1;
-    for (int m = m0; m <= m1; ++m) {
-        const float pm = m + 0.5f - ay;
-        const float centre = ax + slope * std::min(std::max(pm, 0.0f), dy);
-        float low = centre - halfSpan - 0.5f;
-        float high = centre + halfSpan - 0.5f;
-        if (clipRows) {
-            // pk = k + 0.5 - ax at the bound, with a little slack.
-            const float bound = (limitDot - pm * dy) * inverseDx + ax - 0.5f;
-            if (keepBelow)
-                high = std::min(high, bound + 0.01f);
-            else
-                low = std::max(low, bound - 0.01f);
+    for (int y = y0; y <= y1; ++y) {
+        const float pyf = float(y) + 0.5f - ay;
+        int first = x0, last = x1;
+        if (banded) {
+            const float crossing = ax + slope * pyf - 0.5f;
+            first = std::max(x0, ceilToInt(std::max(float(x0), crossing - halfBand)));
+            last = std::min(x1, floorToInt(std::min(float(x1), crossing + halfBand)));
         }
-        const int first = std::max(0, ceilToInt(std::max(-1.0f, low)));
-        const int last = std::min(minorSize - 1, floorToInt(std::min(float(minorSize), high)));
         if (first > last)
             continue;
-        float pk = first + 0.5f - ax;
-        const float pmdy = pm * dy;
-        int index = steep ? m * maskWidth + first : first * maskWidth + m;
-        // Branch-free: which pixels are within reach and which are new to
-        // the line is unpredictable, and mispredictions would cost more than
-        // the arithmetic. Out of reach reads the table's final zero.
-        int k = first;
+        // The blocks reach up to three pixels past last, within the box.
+        spanFirst[y] = std::min(spanFirst[y], first);
+        spanLast[y] = std::max(spanLast[y], std::min(x1, first + (last - first) / 4 * 4 + 3));
+        int index = y * maskWidth + first;
 #ifdef ONDAVOX_STROKE_SSE2
-        // Table positions of four pixels at once, in the same single-precision
-        // steps as the plain loop below (and so the same pixels); pk + j is
-        // exact, pk being a small value with the fraction of ax.
-        const __m128 pmv = _mm_set1_ps(pm);
-        const __m128 pmdyv = _mm_set1_ps(pmdy);
-        for (; k <= last; k += 4, pk += 4.0f) {
-            const __m128 pkv = _mm_add_ps(_mm_set1_ps(pk), laneOffsets);
+        // Four pixels at a time, branch-free: which are within reach is
+        // unpredictable. Lanes past the box
+        // (possibly past the image's edge) keep their cells as they are.
+        const __m128 py = _mm_set1_ps(pyf);
+        const __m128 pyy = _mm_mul_ps(py, dy);
+        for (int x = first; x <= last; x += 4, index += 4) {
+            const __m128 px = _mm_add_ps(_mm_set1_ps(float(x) - ax), laneOffsets);
             const __m128 t = _mm_min_ps(
-                _mm_max_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(pkv, dxv), pmdyv), inversev), zerov),
-                onev);
-            const __m128 ek = _mm_sub_ps(pkv, _mm_mul_ps(t, dxv));
-            const __m128 em = _mm_sub_ps(pmv, _mm_mul_ps(t, dyv));
-            const __m128 d2 =
-                _mm_min_ps(_mm_add_ps(_mm_mul_ps(ek, ek), _mm_mul_ps(em, em)), limitv);
-            alignas(16) int positions[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(positions),
-                            _mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(d2, scalev), endv)));
-            const int lanes = std::min(4, last - k + 1);
-            for (int j = 0; j < lanes; ++j, index += stride) {
-                const uint value = table[positions[j]];
-                const uint cell = cells[index];
-                cells[index] = uchar(std::max(value, cell));
-                list[listed] = index;
-                listed += int(cell == 0 && value != 0);
-            }
+                _mm_max_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(px, dx), pyy), inversev),
+                           _mm_setzero_ps()),
+                _mm_set1_ps(1.0f));
+            const __m128 ex = _mm_sub_ps(px, _mm_mul_ps(t, dx));
+            const __m128 ey = _mm_sub_ps(py, _mm_mul_ps(t, dy));
+            __m128i value =
+                coverage4(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)), layerReaches,
+                          layerAlphas, layers);
+            value = _mm_and_si128(value,
+                                  _mm_cmplt_epi32(_mm_add_epi32(_mm_set1_epi32(x), laneIndexes), end));
+            value = _mm_packus_epi16(_mm_packs_epi32(value, zero), zero);
+            int word;
+            std::memcpy(&word, cells + index, 4);
+            const __m128i old = _mm_cvtsi32_si128(word);
+            const int merged = _mm_cvtsi128_si32(_mm_max_epu8(old, value));
+            std::memcpy(cells + index, &merged, 4);
+        }
+#else
+        for (int x = first; x <= last; ++x, ++index) {
+            const float px = float(x) + 0.5f - ax;
+            const float t = std::min(std::max((px * fdx + pyf * fdy) * inverse, 0.0f), 1.0f);
+            const float ex = px - t * fdx;
+            const float ey = pyf - t * fdy;
+            const uint value = coverage(ex * ex + ey * ey, layerReaches, layerAlphas, layers);
+            cells[index] = uchar(std::max(value, uint(cells[index])));
         }
 #endif
-        for (; k <= last; ++k, pk += 1.0f, index += stride) {
-            const float t = std::min(std::max((pk * dx + pmdy) * inverse, 0.0f), 1.0f);
-            const float ek = pk - t * dx;
-            const float em = pm - t * dy;
-            const float d2 = std::min(ek * ek + em * em, limit);
-            const uint value = table[std::min(int(d2 * scale), profileSize)];
-            const uint cell = cells[index];
-            cells[index] = uchar(std::max(value, cell));
-            list[listed] = index;
-            listed += int(cell == 0 && value != 0);
-        }
-        minorLow = std::min(minorLow, first);
-        minorHigh = std::max(minorHigh, last);
-        majorLow = std::min(majorLow, m);
-        majorHigh = m;
     }
-    touchedCount = listed;
-    if (majorHigh < 0)
-        return;
-    if (steep) {
-        left = std::min(left, minorLow);
-        right = std::max(right, minorHigh);
-        top = std::min(top, majorLow);
-        bottom = std::max(bottom, majorHigh);
-    } else {
-        left = std::min(left, majorLow);
-        right = std::max(right, majorHigh);
-        top = std::min(top, minorLow);
-        bottom = std::max(bottom, minorHigh);
-    }
+    left = std::min(left, x0);
+    right = std::max(right, x1);
+    top = std::min(top, y0);
+    bottom = std::max(bottom, y1);
 }
 
 void StrokeRasterizer::compose() {
@@ -299,43 +255,65 @@ void StrokeRasterizer::compose() {
 
 template <typename BlendPixel> void StrokeRasterizer::compose(BlendPixel blendPixel) {
     uchar* cells = mask.data();
-    // The mask is non-zero exactly at the listed pixels, and each is blended
-    // once, so the order changes nothing in the picture. A line that fills a
-    // good part of its bounds (one long trace, the halo) is swept row by row:
-    // memory in order, eight empty cells skipped at a time. A line that
-    // crosses wide bounds sparsely (a chunk of a coloured trace) follows its
-    // list.
-    const qint64 area = qint64(right - left + 1) * (bottom - top + 1);
-    if (right >= left && area <= 16 * qint64(touchedCount)) {
-        for (int y = top; y <= bottom; ++y) {
-            const int row = y * maskWidth;
-            int x = left;
-            while (x <= right) {
-                if (x + 8 <= right + 1) {
-                    quint64 eight;
-                    std::memcpy(&eight, cells + row + x, sizeof eight);
-                    if (eight == 0) {
-                        x += 8;
-                        continue;
-                    }
-                }
-                const int index = row + x++;
-                const uint c = cells[index];
-                if (c == 0)
+    // Each row's cells are swept over the span the segments reached, eight
+    // empty cells skipped at a time; every covered pixel is blended once
+    // (the order changes nothing) and its cell cleared. The bounds shrink to
+    // the pixels the line covered.
+    int coveredLeft = maskWidth, coveredRight = -1, coveredTop = maskHeight, coveredBottom = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const int first = rowFirst[size_t(y)];
+        const int last = rowLast[size_t(y)];
+        rowFirst[size_t(y)] = maskWidth;
+        rowLast[size_t(y)] = -1;
+        const int row = y * maskWidth;
+        int lowest = maskWidth, highest = -1;
+        int x = first;
+        while (x <= last) {
+            if (x + 8 <= last + 1) {
+                quint64 eight;
+                std::memcpy(&eight, cells + row + x, sizeof eight);
+                if (eight == 0) {
+                    x += 8;
                     continue;
+                }
+            }
+            const int index = row + x;
+            const uint c = cells[index];
+            if (c != 0) {
                 cells[index] = 0;
                 pixels[index] = blendPixel(pixels[index], c);
+                lowest = std::min(lowest, x);
+                highest = x;
             }
+            ++x;
         }
-        return;
+        if (highest < 0)
+            continue;
+        coveredLeft = std::min(coveredLeft, lowest);
+        coveredRight = std::max(coveredRight, highest);
+        coveredTop = std::min(coveredTop, y);
+        coveredBottom = y;
     }
-    const int* list = touched.data();
-    for (int i = 0; i < touchedCount; ++i) {
-        const int index = list[i];
-        const uint c = cells[index];
-        cells[index] = 0;
-        pixels[index] = blendPixel(pixels[index], c);
+    left = coveredLeft;
+    right = coveredRight;
+    top = coveredTop;
+    bottom = coveredBottom;
+}
+
+int StrokeRasterizer::fadesToRest(int alpha) {
+    const uint a = uint(qBound(0, alpha, 255));
+    if (a == 255)
+        return 0;
+    // Every byte of a pixel fades on its own: the longest way of any value.
+    int most = 0;
+    for (uint start = 1; start <= 255; ++start) {
+        int steps = 0;
+        for (QRgb value = start, next = byteMul(value, a); next != value;
+             value = next, next = byteMul(value, a))
+            ++steps;
+        most = std::max(most, steps);
     }
+    return most;
 }
 
 bool StrokeRasterizer::fade(QImage& image, const QRect& rect, int alpha) {

@@ -10,14 +10,13 @@
 // premultiplied ARGB32 image. The vectorscope strokes thousands of long,
 // crossing segments per refresh; Qt's general stroker turns such a trace into
 // one huge self-intersecting outline and takes hundreds of milliseconds over
-// it. Here each segment is walked along its major axis and every pixel within
-// reach gets a coverage from its distance to the segment, read from a table
-// indexed by the squared distance (no square root per pixel). Coverage goes
+// it. Here every pixel within reach of a segment gets a coverage from its
+// distance to the segment, four pixels at a time along the rows of the band
+// around the segment (its bounding box for a nearly level one). Coverage goes
 // into an 8-bit mask that keeps the highest value any segment of the line
 // gave a pixel, so joints and self-crossings count once, as they do in a
-// single stroked path; the pixels the line reached are listed as they are
-// first hit and blended into the image once, row by row where the line fills
-// much of its bounds, else in the order of the list.
+// single stroked path; each row keeps the span of columns the line reached,
+// and the covered pixels of those spans are blended into the image once.
 class StrokeRasterizer {
 public:
     enum class Blend { SourceOver, Plus };
@@ -44,30 +43,32 @@ public:
     // DestinationIn fill); returns whether any pixel changed (the faintest
     // ones stay as they are once the rounding keeps them).
     static bool fade(QImage& image, const QRect& rect, int alpha);
+    // How many fades by alpha bring any pixel to rest, where a further fade
+    // changes nothing (0 for an alpha above 254, which does not fade).
+    static int fadesToRest(int alpha);
 
 private:
     bool prepare(const QImage& image, const Layer* layers, int layerCount, const QColor& colour,
                  Blend blend);
-    void buildProfile(const double* reaches, const double* alphas, int layerCount);
-    // Adds the segment's coverage to the mask; without endCap the pixels
-    // beyond b are left to the segment that continues from b.
-    void addSegment(const QPointF& a, const QPointF& b, bool endCap);
+    // Adds the segment's coverage to the mask, row by row over the span of
+    // each row that can be within reach.
+    void addSegment(const QPointF& a, const QPointF& b);
     void compose();
     template <typename BlendPixel> void compose(BlendPixel blendPixel);
 
-    // Coverage (0..255, relative to the full-coverage source) by squared
-    // distance to the line, profileSize entries over [0, reach^2).
-    static constexpr int profileSize = 1024;
-    uchar profile[profileSize + 1] = {};
-    std::vector<double> profileKey;
-    float reach = 0.0f;
-    float reachSquared = 0.0f;
-    float profileScale = 0.0f;
+    // The layers' half widths plus half a pixel, and their alphas on the
+    // mask's 0..255 (relative to the full-coverage source): a pixel at
+    // distance d gets the sum of alpha * clamp(reach - d, 0, 1).
+    std::vector<float> reaches;
+    std::vector<float> alphas;
+    float reach = 0.0f; // the widest layer's
 
     // Highest coverage of the current line per pixel; zero between lines.
     std::vector<uchar> mask;
-    std::vector<int> touched;
-    int touchedCount = 0;
+    // Per row, the columns the current line's segments reached; empty
+    // (first past last) between lines.
+    std::vector<int> rowFirst;
+    std::vector<int> rowLast;
     int maskWidth = 0;
     int maskHeight = 0;
     QRgb* pixels = nullptr;

@@ -2,6 +2,7 @@
 // on and persistence 0.85: one refresh's audio (33 ms) is fed, onRefresh runs
 // and the widget is rendered into an image, as the timer and the window would.
 // Usage: bench_lissajousview [frames to time, default 300]
+// ONDAVOX_BENCH_RAW, ONDAVOX_BENCH_SIZE and ONDAVOX_BENCH_POINTS: see below.
 // ONDAVOX_BENCH_CASE=name times only the cases whose name starts so
 // ("Cyan", "Time, smooth", ...); ONDAVOX_BENCH_CALM_ONLY skips the dense signal.
 
@@ -10,8 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 
 namespace {
@@ -23,7 +26,17 @@ constexpr int rate = 48000;
 // is bass-heavy material with a softer top (a few thousand pixels).
 bool calmSignal = false;
 
+// ONDAVOX_BENCH_RAW=file: interleaved stereo 32-bit floats at 48 kHz, looped.
+QVector<float> rawSignal;
+
 QVector<float> nextBlock(qint64& frame, int frames) {
+    if (!rawSignal.isEmpty()) {
+        QVector<float> out(2 * frames);
+        for (int i = 0; i < 2 * frames; ++i)
+            out[i] = rawSignal[int((2 * frame + i) % rawSignal.size())];
+        frame += frames;
+        return out;
+    }
     if (calmSignal) {
         QVector<float> out(2 * frames);
         for (int i = 0; i < frames; ++i, ++frame) {
@@ -49,16 +62,22 @@ QVector<float> nextBlock(qint64& frame, int frames) {
     return out;
 }
 
+// ONDAVOX_BENCH_SIZE=WxH and ONDAVOX_BENCH_POINTS=n change the view's size
+// and points (the visualization page at 1920 x 1080 holds a view of about
+// 1385 x 500 with 2048 points by default).
+QSize viewSize(1920, 1080);
+int points = 8192;
+
 struct Figures {
     double median, mean, worst;
 };
 
 Figures run(int colorMode, bool smooth, int iterations) {
     LissajousView view;
-    view.resize(1920, 1080);
+    view.resize(viewSize);
     QImage screen(view.size(), QImage::Format_ARGB32_Premultiplied);
     view.render(&screen); // delivers the pending resize
-    view.setPoints(8192);
+    view.setPoints(points);
     view.setGlow(true);
     view.setPersistence(0.85);
     view.setIntensity(0.5);
@@ -99,9 +118,20 @@ Figures run(int colorMode, bool smooth, int iterations) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int iterations = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
-    std::printf("vectorscope refresh + paint, 1920 x 1080, 8192 points, glow on, persistence 0.85"
+    const QStringList size = qEnvironmentVariable("ONDAVOX_BENCH_SIZE").split(QLatin1Char('x'));
+    if (size.size() == 2)
+        viewSize = QSize(size[0].toInt(), size[1].toInt()).expandedTo(QSize(320, 240));
+    if (qEnvironmentVariableIsSet("ONDAVOX_BENCH_POINTS"))
+        points = qEnvironmentVariableIntValue("ONDAVOX_BENCH_POINTS");
+    QFile raw(qEnvironmentVariable("ONDAVOX_BENCH_RAW"));
+    if (!raw.fileName().isEmpty() && raw.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = raw.readAll();
+        rawSignal.resize(bytes.size() / int(sizeof(float)) / 2 * 2);
+        std::memcpy(rawSignal.data(), bytes.constData(), size_t(rawSignal.size()) * sizeof(float));
+    }
+    std::printf("vectorscope refresh + paint, %d x %d, %d points, glow on, persistence 0.85"
                 " (ms per frame, %d frames; target < 8 ms)\n",
-                iterations);
+                viewSize.width(), viewSize.height(), points, iterations);
     const struct {
         const char* name;
         int mode;
@@ -113,10 +143,10 @@ int main(int argc, char** argv) {
                  {"Rainbow, smooth", 3, true}};
     const char* only = getenv("ONDAVOX_BENCH_CASE");
     for (bool calm : {true, false}) {
-        if (!calm && qEnvironmentVariableIsSet("ONDAVOX_BENCH_CALM_ONLY"))
+        if (!calm && (qEnvironmentVariableIsSet("ONDAVOX_BENCH_CALM_ONLY") || !rawSignal.isEmpty()))
             break;
         calmSignal = calm;
-        std::printf(" %s signal\n", calm ? "calm" : "dense");
+        std::printf(" %s signal\n", !rawSignal.isEmpty() ? "file's" : calm ? "calm" : "dense");
         for (const auto& c : cases) {
             if (only && !QByteArray(c.name).startsWith(only))
                 continue;

@@ -7,6 +7,7 @@
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>
+#include <QScreen>
 
 using namespace ondavox::test;
 
@@ -138,6 +139,27 @@ private slots:
         QTRY_COMPARE(paints.count, 1);
         view.feedAudio(stereoSine(48000, 0.05, 441.0, 0.9), 2400);
         QTRY_COMPARE(paints.count, 2);
+    }
+
+    void partialRepaintsShowTheWholePicture() {
+        // Each refresh paints only what it changed; the window then shows what
+        // a paint of the whole view shows, while the trace moves and fades.
+        LissajousView view;
+        QVERIFY(ViewPainting::showExposed(view, side, side));
+        view.setActive(true);
+        view.setGlow(true);
+        for (int i = 0; i < 40; ++i) {
+            if (i < 8)
+                view.feedAudio(stereoSine(48000, 0.03, 300.0 + 60.0 * i, 0.3 + 0.08 * i), 1440);
+            view.onRefresh();
+            QCoreApplication::processEvents();
+            if (i % 13 != 5)
+                continue;
+            const QImage shown =
+                view.screen()->grabWindow(view.winId()).toImage().convertToFormat(
+                    QImage::Format_RGB32);
+            QCOMPARE(shown, view.grab().toImage().convertToFormat(QImage::Format_RGB32));
+        }
     }
 
     void fullScaleReachesHalfWayToTheEdge() {
