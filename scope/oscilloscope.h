@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scope/oscilloscopeframedelta.h"
 #include "scope/oscilloscopetraceruns.h"
 #include "scope/stereosamplering.h"
 
@@ -62,6 +63,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     int sampleRate() const;
@@ -78,7 +80,27 @@ private:
     void envelopeRuns(const QRect& area, const QRect& plot, int trace,
                       OscilloscopeTraceRuns& out) const;
     void rebuildPolylines(const QRect& plot);
+    // The trace layers of the current window over the device plot.
+    void buildLayers(const QRect& plot, const DevicePixelFrame& frame);
     void composeFrame();
+    void composeOnto(QImage& target, const DevicePixelFrame& frame);
+
+    // Where a frame written straight into the window's backing store went.
+    // While it stays the same, the store still holds that frame (Qt keeps
+    // what a widget painted until it paints again, and nothing else paints
+    // over an opaque widget without children), so the next frame need only
+    // change the pixels that differ.
+    struct WindowPlace {
+        const QImage* image = nullptr; // null: not the window's backing store
+        const uchar* bits = nullptr;
+        QSize imageSize;
+        QRect device;
+        bool operator==(const WindowPlace& other) const {
+            return image == other.image && bits == other.bits && imageSize == other.imageSize &&
+                   device == other.device;
+        }
+    };
+    WindowPlace windowPlace(const QImage* target, const DevicePixelFrame& frame) const;
 
     StereoSampleRing ring;
     mutable QMutex mutex;
@@ -109,4 +131,6 @@ private:
     int dirtyBottom = -1;
     // Left and right envelope, left and right line, in drawing order.
     OscilloscopeTraceRuns layers[4];
+    OscilloscopeFrameDelta shownFrame; // the frame last written to shownPlace
+    WindowPlace shownPlace;
 };

@@ -3,18 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-inline QRgb blend(QRgb under, QRgb over, quint32 alpha256) {
-    const quint32 inverse = 256 - alpha256;
-    const quint32 rb =
-        (((over & 0xff00ff) * alpha256 + (under & 0xff00ff) * inverse) >> 8) & 0xff00ff;
-    const quint32 g = (((over & 0xff00) * alpha256 + (under & 0xff00) * inverse) >> 8) & 0xff00;
-    return 0xff000000u | rb | g;
-}
-
-} // namespace
-
 void OscilloscopeTraceRuns::reset(int newLeft, int columns) {
     left = newLeft;
     runs.clear();

@@ -26,6 +26,21 @@ public:
     int top() const { return lowest; }
     int bottom() const { return highest; }
     bool isEmpty() const { return runs.isEmpty(); }
+    // The columns built so far: column c lies at x = firstColumn() + c and
+    // holds the runs columnRuns(c) ... columnRuns(c + 1) - 1, top down.
+    int firstColumn() const { return left; }
+    int columnCount() const { return int(columnStart.size()) - 1; }
+    const Run* columnRuns(int c) const { return runs.constData() + columnStart[c]; }
+
+    // over drawn with coverage alpha256 (1 ... 256) on an opaque pixel.
+    static QRgb blend(QRgb under, QRgb over, quint32 alpha256) {
+        const quint32 inverse = 256 - alpha256;
+        const quint32 rb =
+            (((over & 0xff00ff) * alpha256 + (under & 0xff00ff) * inverse) >> 8) & 0xff00ff;
+        const quint32 g =
+            (((over & 0xff00) * alpha256 + (under & 0xff00) * inverse) >> 8) & 0xff00;
+        return 0xff000000u | rb | g;
+    }
 
     // Writes the runs' pixels that fall in rows top ... bottom. Bands are
     // painted top down after beginBands(), each below the previous one.
@@ -46,7 +61,6 @@ public:
     // and a copy of it.
     static void composeOnto(QImage& target, const QPoint& origin, const QImage& background,
                             OscilloscopeTraceRuns* const* layers, const QRgb* colours, int count);
-
 private:
     int left = 0;
     QVector<int> columnStart; // index of each column's first run; one more at the end
