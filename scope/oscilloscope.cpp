@@ -11,6 +11,7 @@
 #include <cstring>
 #include <QBackingStore>
 #include <QMutexLocker>
+#include <QPaintEngine>
 #include <QPainter>
 
 namespace {
@@ -293,8 +294,9 @@ void Oscilloscope::paintEvent(QPaintEvent*) {
         buildLayers(plot, frame);
     // Straight into the painter's image when it can be: one pass instead of
     // a composed frame and its copy.
-    if (QImage* target = frame.directImage(painter, QRect(QPoint(0, 0), frame.size()))) {
-        composeOnto(*target, frame);
+    const QRect part = paintablePart(painter, frame);
+    if (QImage* target = frame.directImage(painter, part)) {
+        composeOnto(*target, frame, part);
         return;
     }
     shownFrame.invalidate();
@@ -326,27 +328,41 @@ void Oscilloscope::buildLayers(const QRect& plot, const DevicePixelFrame& frame)
     }
 }
 
+QRect Oscilloscope::paintablePart(const QPainter& painter, const DevicePixelFrame& frame) const {
+    // A widget larger than the window, or partly under its parent's edge,
+    // may paint only the part Qt clips it to.
+    const QRect whole(QPoint(0, 0), frame.size());
+    const QPaintEngine* engine = painter.paintEngine();
+    const QRegion clip = engine ? engine->systemClip() : QRegion();
+    if (clip.rectCount() != 1)
+        return whole; // unclipped; or several parts, composed apart
+    return clip.boundingRect().translated(-frame.deviceRect().topLeft()).intersected(whole);
+}
+
 Oscilloscope::WindowPlace Oscilloscope::windowPlace(const QImage* target,
-                                                    const DevicePixelFrame& frame) const {
+                                                    const DevicePixelFrame& frame,
+                                                    const QRect& part) const {
     WindowPlace place;
     QBackingStore* store = window()->backingStore();
     if (!store || store->paintDevice() != target)
         return place; // a render() into some image: its pixels are not ours to keep
-    place.image = target;
     place.bits = target->constBits();
     place.imageSize = target->size();
+    place.bytesPerLine = target->bytesPerLine();
+    place.storeSize = store->size();
     place.device = frame.deviceRect();
+    place.part = part;
     return place;
 }
 
-void Oscilloscope::composeOnto(QImage& target, const DevicePixelFrame& frame) {
+void Oscilloscope::composeOnto(QImage& target, const DevicePixelFrame& frame, const QRect& part) {
     OscilloscopeTraceRuns* const order[4] = {&layers[0], &layers[1], &layers[2], &layers[3]};
-    const WindowPlace place = windowPlace(&target, frame);
-    const bool unchanged = place.image && place == shownPlace;
-    shownFrame.write(target, frame.deviceRect().topLeft(), graticuleImage, order, layerColours,
-                     4, unchanged);
+    const WindowPlace place = windowPlace(&target, frame, part);
+    const bool unchanged = place.bits && place == shownPlace;
+    shownFrame.write(target, frame.deviceRect().topLeft(), graticuleImage, part, order,
+                     layerColours, 4, unchanged);
     shownPlace = place;
-    if (!place.image)
+    if (!place.bits)
         shownFrame.invalidate();
 }
 

@@ -83,24 +83,31 @@ private:
     // The trace layers of the current window over the device plot.
     void buildLayers(const QRect& plot, const DevicePixelFrame& frame);
     void composeFrame();
-    void composeOnto(QImage& target, const DevicePixelFrame& frame);
+    // The widget's device pixels the painter may write (a single rectangle).
+    QRect paintablePart(const QPainter& painter, const DevicePixelFrame& frame) const;
+    void composeOnto(QImage& target, const DevicePixelFrame& frame, const QRect& part);
 
     // Where a frame written straight into the window's backing store went.
     // While it stays the same, the store still holds that frame (Qt keeps
     // what a widget painted until it paints again, and nothing else paints
     // over an opaque widget without children), so the next frame need only
-    // change the pixels that differ.
+    // change the pixels that differ. The store's pixels, not its image
+    // object: under a scale factor Qt wraps them in a new image every paint.
     struct WindowPlace {
-        const QImage* image = nullptr; // null: not the window's backing store
-        const uchar* bits = nullptr;
+        const uchar* bits = nullptr; // null: not the window's backing store
         QSize imageSize;
+        qsizetype bytesPerLine = 0;
+        QSize storeSize;
         QRect device;
+        QRect part; // of the widget, written
         bool operator==(const WindowPlace& other) const {
-            return image == other.image && bits == other.bits && imageSize == other.imageSize &&
-                   device == other.device;
+            return bits == other.bits && imageSize == other.imageSize &&
+                   bytesPerLine == other.bytesPerLine && storeSize == other.storeSize &&
+                   device == other.device && part == other.part;
         }
     };
-    WindowPlace windowPlace(const QImage* target, const DevicePixelFrame& frame) const;
+    WindowPlace windowPlace(const QImage* target, const DevicePixelFrame& frame,
+                            const QRect& part) const;
 
     StereoSampleRing ring;
     mutable QMutex mutex;

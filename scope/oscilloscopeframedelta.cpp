@@ -36,10 +36,10 @@ QRgb stackOver(QRgb under, quint64 coverage, const QRgb* colours, int count) {
 } // namespace
 
 void OscilloscopeFrameDelta::write(QImage& target, const QPoint& origin, const QImage& background,
-                                   OscilloscopeTraceRuns* const* layers, const QRgb* colours,
-                                   int count, bool changesOnly) {
+                                   const QRect& part, OscilloscopeTraceRuns* const* layers,
+                                   const QRgb* colours, int count, bool changesOnly) {
     count = std::clamp(count, 0, maximumLayers);
-    const Layout now = layoutOf(layers, count, origin, background);
+    const Layout now = layoutOf(layers, count, origin, part, background);
     const bool delta = changesOnly && valid && now == layout;
     layout = now;
     std::swap(spans, previousSpans);
@@ -54,17 +54,19 @@ void OscilloscopeFrameDelta::write(QImage& target, const QPoint& origin, const Q
     valid = true;
     if (!delta) {
         // Every pixel, band by band as the layers draw themselves.
-        OscilloscopeTraceRuns::composeOnto(target, origin, background, layers, colours, count);
+        OscilloscopeTraceRuns::composeOnto(target, origin, background, layers, colours, count,
+                                           layout.part);
         return;
     }
     backdrop.setImage(background);
     const int stride = target.bytesPerLine() / int(sizeof(QRgb));
+    const QRect& drawn = layout.part;
     const Pixels pixels{reinterpret_cast<QRgb*>(target.bits()) + origin.y() * stride + origin.x(),
                         stride,
-                        std::max(0, -origin.y()),
-                        std::min(background.height(), target.height() - origin.y()) - 1,
-                        std::max(0, -origin.x()),
-                        std::min(background.width(), target.width() - origin.x())};
+                        std::max(drawn.top(), -origin.y()),
+                        std::min(drawn.bottom() + 1, target.height() - origin.y()) - 1,
+                        std::max(drawn.left(), -origin.x()),
+                        std::min(drawn.right() + 1, target.width() - origin.x())};
     // Column by column: the changes are short runs scattered over the
     // height, with little to share between neighbouring columns.
     for (int c = 0; c < layout.columns; ++c)
@@ -72,7 +74,7 @@ void OscilloscopeFrameDelta::write(QImage& target, const QPoint& origin, const Q
 }
 
 OscilloscopeFrameDelta::Layout OscilloscopeFrameDelta::layoutOf(
-    OscilloscopeTraceRuns* const* layers, int count, const QPoint& origin,
+    OscilloscopeTraceRuns* const* layers, int count, const QPoint& origin, const QRect& part,
     const QImage& background) {
     int first = INT_MAX;
     int end = INT_MIN;
@@ -86,6 +88,7 @@ OscilloscopeFrameDelta::Layout OscilloscopeFrameDelta::layoutOf(
     result.left = first < end ? first : 0;
     result.columns = first < end ? end - first : 0;
     result.origin = origin;
+    result.part = part.isNull() ? background.rect() : part.intersected(background.rect());
     result.background = background.size();
     result.count = count;
     return result;

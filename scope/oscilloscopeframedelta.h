@@ -23,14 +23,15 @@ public:
     void invalidate() { valid = false; }
     bool isValid() const { return valid; }
 
-    // Writes background with layers[0 ... count - 1] over it (in that order
-    // and in the given colours) onto target, background's pixel (x, y) at
-    // origin + (x, y). With changesOnly, and when the previous write had the
-    // same origin, background size and columns, only the pixels whose
-    // coverage differs from it are written: the caller vouches that target
-    // still holds that write's pixels and that background and colours are
-    // the same.
-    void write(QImage& target, const QPoint& origin, const QImage& background,
+    // Writes the given part of background (all of it if null) with
+    // layers[0 ... count - 1] over it (in that order and in the given
+    // colours) onto target, background's pixel (x, y) at origin + (x, y).
+    // With changesOnly, and when the previous write had the same origin,
+    // part, background size and columns, only the pixels whose coverage
+    // differs from it are written: the caller vouches that target still
+    // holds that write's pixels and that background and colours are the
+    // same.
+    void write(QImage& target, const QPoint& origin, const QImage& background, const QRect& part,
                OscilloscopeTraceRuns* const* layers, const QRgb* colours, int count,
                bool changesOnly);
 
@@ -47,11 +48,12 @@ private:
         int left = 0;    // device column of the first column
         int columns = 0; // columns described
         QPoint origin;
+        QRect part;
         QSize background;
         int count = 0;
         bool operator==(const Layout& other) const {
             return left == other.left && columns == other.columns && origin == other.origin &&
-                   background == other.background && count == other.count;
+                   part == other.part && background == other.background && count == other.count;
         }
     };
 
@@ -66,7 +68,7 @@ private:
     };
 
     static Layout layoutOf(OscilloscopeTraceRuns* const* layers, int count, const QPoint& origin,
-                           const QImage& background);
+                           const QRect& part, const QImage& background);
     void collectColumn(int x, OscilloscopeTraceRuns* const* layers, int count);
     void writeColumnChanges(const Pixels& pixels, int c, const QRgb* colours) const;
     void writeRows(const Pixels& pixels, int x, int top, int bottom, quint64 coverage,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <QImage>
 #include <QVector>
 
@@ -45,9 +46,11 @@ public:
     // Writes the runs' pixels that fall in rows top ... bottom. Bands are
     // painted top down after beginBands(), each below the previous one.
     void beginBands();
-    // The runs' pixel (x, y) goes to the image's (x, y) + origin.
+    // The runs' pixel (x, y) goes to the image's (x, y) + origin; only the
+    // columns firstX ... endX - 1 are written.
     void paintRows(QImage& image, int top, int bottom, QRgb colour,
-                   const QPoint& origin = QPoint(0, 0));
+                   const QPoint& origin = QPoint(0, 0), int firstX = INT_MIN,
+                   int endX = INT_MAX);
 
     // Draws layers[0 ... count - 1] over frame in that order, band by band,
     // after putting back the rows dirtyTop ... dirtyBottom the previous
@@ -56,11 +59,13 @@ public:
     static void compose(QImage& frame, const QImage& background, const QPoint& offset,
                         OscilloscopeTraceRuns* const* layers, const QRgb* colours, int count,
                         int& dirtyTop, int& dirtyBottom);
-    // Draws all of background with the layers over it onto target at origin,
-    // band by band: one pass over the pixels instead of a composed frame
-    // and a copy of it.
+    // Draws background with the layers over it onto target at origin, band
+    // by band: one pass over the pixels instead of a composed frame and a
+    // copy of it. Only the part of background given (all of it if null) is
+    // drawn.
     static void composeOnto(QImage& target, const QPoint& origin, const QImage& background,
-                            OscilloscopeTraceRuns* const* layers, const QRgb* colours, int count);
+                            OscilloscopeTraceRuns* const* layers, const QRgb* colours, int count,
+                            const QRect& part = QRect());
 private:
     int left = 0;
     QVector<int> columnStart; // index of each column's first run; one more at the end

@@ -96,6 +96,7 @@ private slots:
     void quieterFrameLeavesNoStaleTrace_data();
     void quieterFrameLeavesNoStaleTrace();
     void lineStrokeCoverage();
+    void frameChangesMatchAWholeFrame_data();
     void frameChangesMatchAWholeFrame();
     void setterClamps();
     void showAndHideControlActivity();
@@ -567,11 +568,19 @@ void TestOscilloscope::lineStrokeCoverage() {
     QVERIFY(partial);
 }
 
+void TestOscilloscope::frameChangesMatchAWholeFrame_data() {
+    QTest::addColumn<QRect>("part"); // of the background written; null: all
+    QTest::addRow("whole") << QRect();
+    QTest::addRow("part") << QRect(20, 15, 200, 120);
+}
+
 void TestOscilloscope::frameChangesMatchAWholeFrame() {
     // Frames written as their changes over the previous one, into an image
     // offset by some pixels, equal frames drawn whole: envelopes and
     // antialiased lines over a background with lines and a second colour,
-    // through loud, quiet and empty frames.
+    // through loud, quiet and empty frames; outside the part written the
+    // image stays untouched.
+    QFETCH(QRect, part);
     QImage background(300, 200, QImage::Format_RGB32);
     background.fill(qRgb(12, 12, 14));
     for (int y = 0; y < 200; y += 9)
@@ -603,10 +612,12 @@ void TestOscilloscope::frameChangesMatchAWholeFrame() {
                                                frame % 2 ? 2.5f : 2.0f);
         }
         OscilloscopeTraceRuns* const order[4] = {&layers[0], &layers[1], &layers[2], &layers[3]};
-        delta.write(shown, origin, background, order, colours, 4, true);
+        delta.write(shown, origin, background, part, order, colours, 4, true);
         QImage whole(320, 220, QImage::Format_RGB32);
         whole.fill(qRgb(1, 2, 3));
-        OscilloscopeTraceRuns::composeOnto(whole, origin, background, order, colours, 4);
+        OscilloscopeTraceRuns::composeOnto(whole, origin, background, order, colours, 4, part);
+        if (!part.isNull())
+            QCOMPARE(whole.pixel(origin + part.bottomRight() + QPoint(1, 1)), qRgb(1, 2, 3));
         QVERIFY2(shown == whole, qPrintable(QString("frame %1").arg(frame)));
     }
 }
