@@ -7,7 +7,6 @@
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>
-#include <QPaintEvent>
 #include <QSignalSpy>
 
 using namespace ondavox::test;
@@ -37,20 +36,6 @@ QAudioFormat formatAt(int rate) {
     f.setChannelCount(1);
     return f;
 }
-
-// The region of the last paint event a widget receives.
-class PaintRegion : public QObject {
-public:
-    explicit PaintRegion(QWidget& widget) { widget.installEventFilter(this); }
-    QRegion region;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            region = static_cast<QPaintEvent*>(event)->region();
-        return false;
-    }
-};
 
 } // namespace
 
@@ -223,7 +208,7 @@ private slots:
         feedBoth(stereoSine(48000, 4.0, 997.0, dbToAmplitude(-20.0)));
         QTest::qWait(100);
         const QImage before = ViewPainting::renderAt(twin, ratio);
-        PaintRegion painted(view);
+        ViewPainting::PaintedRegion painted(view);
         feedBoth(stereoSine(48000, 1.0, 997.0, dbToAmplitude(-45.0)));
         QTRY_VERIFY(!painted.region.isEmpty());
         const QImage after = ViewPainting::renderAt(twin, ratio);
