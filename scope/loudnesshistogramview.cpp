@@ -96,9 +96,10 @@ void LoudnessHistogramView::feedAudio(const QVector<float>& interleavedStereo, i
 
 void LoudnessHistogramView::onRefresh() {
     // Everything drawn changes with a 100 ms block or a setting; between
-    // them a repaint would show the same picture.
+    // them a repaint would show the same picture. A setting repaints all
+    // of it; a block only where the measurements were and are drawn.
     if (changed)
-        update();
+        update(paintedMeasurements.united(measurementRegion()));
 }
 
 void LoudnessHistogramView::emitStats() {
@@ -136,15 +137,56 @@ double LoudnessHistogramView::xForLufs(const QRectF& plot, float lufs) const {
     return plot.left() + plot.width() * (v - lo) / qMax(double(hi - lo), 1e-6);
 }
 
+QRectF LoudnessHistogramView::cardRect() const {
+    return QRectF(rect()).adjusted(12, 10, -12, -30);
+}
+
+QRectF LoudnessHistogramView::plotRect(const QRectF& card) {
+    return card.adjusted(12, 12, -12, -22);
+}
+
+QRegion LoudnessHistogramView::measurementRegion() const {
+    // Whole columns of the plot from the lowest to the highest loudness
+    // drawn: the bars (scaled to the tallest), the band and the marker.
+    const QRectF card = cardRect();
+    const QRectF plot = plotRect(card);
+    double left = xForLufs(plot, meter.shortTermLufs());
+    double right = left;
+    if (showPercentiles) {
+        left = std::min(left, xForLufs(plot, histogram.p10()));
+        right = std::max(right, xForLufs(plot, histogram.p95()));
+    }
+    const QVector<float>& bins = histogram.display();
+    const double w = plot.width() / bins.size();
+    float peak = 1e-6f;
+    for (float bin : bins)
+        peak = qMax(peak, bin);
+    for (int i = 0; i < bins.size(); ++i) {
+        if (double(bins[i] / peak) <= 0.001)
+            continue;
+        left = std::min(left, plot.left() + i * w);
+        right = std::max(right, plot.left() + i * w + qMax(w, 1.0));
+    }
+    // Beyond the marker's round cap and the antialiased edges.
+    constexpr int margin = 5;
+    QRegion region(QRect(QPoint(int(std::floor(left)) - margin, int(std::floor(plot.top())) - 1),
+                         QPoint(int(std::ceil(right)) + margin, int(std::ceil(plot.bottom())) + 1)));
+    const QRectF box = headerBox(card).adjusted(-2, -2, 2, 2);
+    region += QRect(QPoint(int(std::floor(box.left())), int(std::floor(box.top()))),
+                    QPoint(int(std::ceil(box.right())), int(std::ceil(box.bottom()))));
+    return region;
+}
+
 void LoudnessHistogramView::paintEvent(QPaintEvent*) {
     // What only the size, palette and settings change (background, card,
     // plot, grid, axis labels, footer) is kept in an image of the widget's
     // device pixels; a paint puts it back and draws the measurements over it.
     changed = false;
+    paintedMeasurements = measurementRegion();
     QPainter p(this);
     const DevicePixelFrame frame(p, size());
-    const QRectF card = QRectF(rect()).adjusted(12, 10, -12, -30);
-    const QRectF plot = card.adjusted(12, 12, -12, -22);
+    const QRectF card = cardRect();
+    const QRectF plot = plotRect(card);
     const QString key = staticLayerKey(frame);
     if (staticLayer.size() != frame.size() || key != staticKey) {
         staticLayer = QImage(frame.size(), QImage::Format_RGB32);
@@ -320,16 +362,33 @@ void LoudnessHistogramView::paintAxisLabels(QPainter& p, const QRectF& card, con
     p.restore();
 }
 
-void LoudnessHistogramView::paintHeader(QPainter& p, const QRectF& card) {
+QFont LoudnessHistogramView::headerFont() const {
     QFont f = font();
     f.setWeight(QFont::Bold);
     if (f.pointSizeF() < 10)
         f.setPointSizeF(9);
-    p.setFont(f);
+    return f;
+}
+
+QRectF LoudnessHistogramView::headerBox(const QRectF& card) const {
+    // Measured once per text and font: the region a block repaints and the
+    // paint both need it, and measuring lays the text out.
+    const QFont f = headerFont();
     const QString text = headerText();
-    const QFontMetricsF metrics(f);
-    const QRectF box(card.left() + 12, card.top() + 10, metrics.horizontalAdvance(text) + 20,
-                     metrics.height() + 12);
+    if (text != measuredHeader || f != measuredFont) {
+        const QFontMetricsF metrics(f);
+        measuredHeader = text;
+        measuredFont = f;
+        measuredSize = QSizeF(metrics.horizontalAdvance(text), metrics.height());
+    }
+    return QRectF(card.left() + 12, card.top() + 10, measuredSize.width() + 20,
+                  measuredSize.height() + 12);
+}
+
+void LoudnessHistogramView::paintHeader(QPainter& p, const QRectF& card) {
+    p.setFont(headerFont());
+    const QString text = headerText();
+    const QRectF box = headerBox(card);
     p.setPen(QPen(QColor(255, 255, 255, 35), 1));
     p.setBrush(QColor(0, 0, 0, 130));
     p.drawRoundedRect(box, 10, 10);

@@ -4,8 +4,10 @@
 #include "scope/shorttermloudnessmeter.h"
 
 #include <QAudioFormat>
+#include <QFont>
 #include <QImage>
 #include <QPainterPath>
+#include <QRegion>
 #include <QTimer>
 #include <QVector>
 #include <QWidget>
@@ -58,6 +60,13 @@ protected:
 
 private:
     void emitStats();
+    QRectF cardRect() const;
+    static QRectF plotRect(const QRectF& card);
+    QFont headerFont() const;
+    QRectF headerBox(const QRectF& card) const;
+    // Where a paint draws what the measurements change (the bars, the
+    // percentile band, the marker, the header), a little wider than drawn.
+    QRegion measurementRegion() const;
     double xForLufs(const QRectF& plot, float lufs) const;
     void paintBackground(QPainter& p, const QRectF& card, const QRectF& plot);
     QString staticLayerKey(const DevicePixelFrame& frame) const;
@@ -82,4 +91,11 @@ private:
     // Background, card, plot, grid, axis labels and footer in device pixels.
     QImage staticLayer;
     QString staticKey;
+    // What the last paint drew of the measurements: a block repaints only
+    // that and what it draws now, the rest of the picture stays as it is.
+    QRegion paintedMeasurements;
+    // The header's text and font when last measured, and its size.
+    mutable QString measuredHeader;
+    mutable QFont measuredFont;
+    mutable QSizeF measuredSize;
 };

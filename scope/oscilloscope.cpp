@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <QBackingStore>
 #include <QMutexLocker>
+#include <QPaintEngine>
 #include <QPainter>
 
 namespace {
@@ -21,6 +23,9 @@ const QColor infoColour(160, 160, 170);
 const QColor leftColour(100, 240, 140);
 const QColor rightColour(240, 100, 255);
 constexpr double lineWidth = 2.0; // logical pixels
+// The trace layers' colours, in drawing order: envelopes first, lines on top.
+const QRgb layerColours[4] = {leftColour.rgb(), rightColour.rgb(), leftColour.rgb(),
+                              rightColour.rgb()};
 } // namespace
 
 Oscilloscope::Oscilloscope(QWidget* parent) : QWidget(parent) {
@@ -162,6 +167,7 @@ void Oscilloscope::showEvent(QShowEvent* event) {
         return;
     active = true;
     repaintPending = true;
+    shownFrame.invalidate(); // other widgets painted where this one was
     setFps(fps);
     setUpdatesEnabled(true);
 }
@@ -178,7 +184,13 @@ void Oscilloscope::hideEvent(QHideEvent* event) {
 void Oscilloscope::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     polylineValid = false;
+    shownFrame.invalidate();
     scheduleRepaint();
+}
+
+void Oscilloscope::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    shownFrame.invalidate();
 }
 
 void Oscilloscope::onRefresh() {
@@ -246,12 +258,12 @@ QRect Oscilloscope::plotRect() const {
 }
 
 void Oscilloscope::paintEvent(QPaintEvent*) {
-    // The frame is composed in widget device pixels, in an image that keeps
-    // the graticule between paints: the traces become runs of pixels per
-    // device column (the line stroked by our own rasterizer), and only the
-    // rows the last traces touched are put back from the graticule layer
-    // before the new runs are written. Every pixel is painted, so Qt need
-    // not fill the background first.
+    // The frame is composed in widget device pixels over a graticule layer
+    // kept between paints: the traces become runs of pixels per device
+    // column (the line stroked by our own rasterizer). In the window only
+    // the pixels that differ from the frame shown are written; elsewhere
+    // the whole frame. Every pixel is painted, so Qt need not fill the
+    // background first.
     repaintPending = false; // what follows shows the current state
     QPainter painter(this);
     const DevicePixelFrame frame(painter, size());
@@ -273,18 +285,32 @@ void Oscilloscope::paintEvent(QPaintEvent*) {
         frameImage = graticuleImage.copy();
         dirtyTop = 0;
         dirtyBottom = -1;
+        shownFrame.invalidate();
     }
-    if (!hasFrame || ring.capacity() <= 0 || viewCount < 2 || plot.isEmpty()) {
-        frame.useDevicePixels(painter);
-        painter.drawImage(0, 0, graticuleImage);
+    const bool drawable = hasFrame && ring.capacity() > 0 && viewCount >= 2 && !plot.isEmpty();
+    for (OscilloscopeTraceRuns& layer : layers)
+        layer.reset(plot.left(), 0);
+    if (drawable)
+        buildLayers(plot, frame);
+    // Straight into the painter's image when it can be: one pass instead of
+    // a composed frame and its copy.
+    const QRect part = paintablePart(painter, frame);
+    if (QImage* target = frame.directImage(painter, part)) {
+        composeOnto(*target, frame, part);
         return;
     }
+    shownFrame.invalidate();
+    if (drawable)
+        composeFrame();
+    frame.useDevicePixels(painter);
+    painter.drawImage(0, 0, drawable ? frameImage : graticuleImage);
+}
+
+void Oscilloscope::buildLayers(const QRect& plot, const DevicePixelFrame& frame) {
     const bool stereo = channelMode == OscilloscopeTraceMath::Stereo;
     const bool envelope = traceMode == Envelope || traceMode == Both;
     const bool line = traceMode == Line || traceMode == Both;
-    const QRect area = plot.intersected(frameImage.rect());
-    for (OscilloscopeTraceRuns& layer : layers)
-        layer.reset(area.left(), 0);
+    const QRect area = plot.intersected(QRect(QPoint(0, 0), frame.size()));
     if (envelope) {
         envelopeRuns(area, plot, 0, layers[0]);
         if (stereo)
@@ -300,28 +326,50 @@ void Oscilloscope::paintEvent(QPaintEvent*) {
             OscilloscopeLineRasterizer::stroke(area, polylineRight.constData(),
                                                polylineRight.size(), layers[3], width);
     }
-    // Straight into the painter's image when it can be: one pass instead of
-    // a composed frame and its copy.
-    if (QImage* target = frame.directImage(painter, QRect(QPoint(0, 0), frame.size()))) {
-        static const QRgb colours[4] = {leftColour.rgb(), rightColour.rgb(), leftColour.rgb(),
-                                        rightColour.rgb()};
-        OscilloscopeTraceRuns* const order[4] = {&layers[0], &layers[1], &layers[2], &layers[3]};
-        OscilloscopeTraceRuns::composeOnto(*target, frame.deviceRect().topLeft(), graticuleImage,
-                                           order, colours, 4);
-        return;
-    }
-    composeFrame();
-    frame.useDevicePixels(painter);
-    painter.drawImage(0, 0, frameImage);
+}
+
+QRect Oscilloscope::paintablePart(const QPainter& painter, const DevicePixelFrame& frame) const {
+    // A widget larger than the window, or partly under its parent's edge,
+    // may paint only the part Qt clips it to.
+    const QRect whole(QPoint(0, 0), frame.size());
+    const QPaintEngine* engine = painter.paintEngine();
+    const QRegion clip = engine ? engine->systemClip() : QRegion();
+    if (clip.rectCount() != 1)
+        return whole; // unclipped; or several parts, composed apart
+    return clip.boundingRect().translated(-frame.deviceRect().topLeft()).intersected(whole);
+}
+
+Oscilloscope::WindowPlace Oscilloscope::windowPlace(const QImage* target,
+                                                    const DevicePixelFrame& frame,
+                                                    const QRect& part) const {
+    WindowPlace place;
+    QBackingStore* store = window()->backingStore();
+    if (!store || store->paintDevice() != target)
+        return place; // a render() into some image: its pixels are not ours to keep
+    place.bits = target->constBits();
+    place.imageSize = target->size();
+    place.bytesPerLine = target->bytesPerLine();
+    place.storeSize = store->size();
+    place.device = frame.deviceRect();
+    place.part = part;
+    return place;
+}
+
+void Oscilloscope::composeOnto(QImage& target, const DevicePixelFrame& frame, const QRect& part) {
+    OscilloscopeTraceRuns* const order[4] = {&layers[0], &layers[1], &layers[2], &layers[3]};
+    const WindowPlace place = windowPlace(&target, frame, part);
+    const bool unchanged = place.bits && place == shownPlace;
+    shownFrame.write(target, frame.deviceRect().topLeft(), graticuleImage, part, order,
+                     layerColours, 4, unchanged);
+    shownPlace = place;
+    if (!place.bits)
+        shownFrame.invalidate();
 }
 
 void Oscilloscope::composeFrame() {
-    // Envelopes first, lines on top.
-    static const QRgb colours[4] = {leftColour.rgb(), rightColour.rgb(), leftColour.rgb(),
-                                    rightColour.rgb()};
     OscilloscopeTraceRuns* const order[4] = {&layers[0], &layers[1], &layers[2], &layers[3]};
-    OscilloscopeTraceRuns::compose(frameImage, graticuleImage, QPoint(0, 0), order, colours, 4,
-                                   dirtyTop, dirtyBottom);
+    OscilloscopeTraceRuns::compose(frameImage, graticuleImage, QPoint(0, 0), order, layerColours,
+                                   4, dirtyTop, dirtyBottom);
 }
 
 void Oscilloscope::paintGraticule(QPainter& painter, const DevicePixelFrame& frame) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scope/oscilloscopeframedelta.h"
 #include "scope/oscilloscopetraceruns.h"
 #include "scope/stereosamplering.h"
 
@@ -62,6 +63,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     int sampleRate() const;
@@ -78,7 +80,34 @@ private:
     void envelopeRuns(const QRect& area, const QRect& plot, int trace,
                       OscilloscopeTraceRuns& out) const;
     void rebuildPolylines(const QRect& plot);
+    // The trace layers of the current window over the device plot.
+    void buildLayers(const QRect& plot, const DevicePixelFrame& frame);
     void composeFrame();
+    // The widget's device pixels the painter may write (a single rectangle).
+    QRect paintablePart(const QPainter& painter, const DevicePixelFrame& frame) const;
+    void composeOnto(QImage& target, const DevicePixelFrame& frame, const QRect& part);
+
+    // Where a frame written straight into the window's backing store went.
+    // While it stays the same, the store still holds that frame (Qt keeps
+    // what a widget painted until it paints again, and nothing else paints
+    // over an opaque widget without children), so the next frame need only
+    // change the pixels that differ. The store's pixels, not its image
+    // object: under a scale factor Qt wraps them in a new image every paint.
+    struct WindowPlace {
+        const uchar* bits = nullptr; // null: not the window's backing store
+        QSize imageSize;
+        qsizetype bytesPerLine = 0;
+        QSize storeSize;
+        QRect device;
+        QRect part; // of the widget, written
+        bool operator==(const WindowPlace& other) const {
+            return bits == other.bits && imageSize == other.imageSize &&
+                   bytesPerLine == other.bytesPerLine && storeSize == other.storeSize &&
+                   device == other.device && part == other.part;
+        }
+    };
+    WindowPlace windowPlace(const QImage* target, const DevicePixelFrame& frame,
+                            const QRect& part) const;
 
     StereoSampleRing ring;
     mutable QMutex mutex;
@@ -109,4 +138,6 @@ private:
     int dirtyBottom = -1;
     // Left and right envelope, left and right line, in drawing order.
     OscilloscopeTraceRuns layers[4];
+    OscilloscopeFrameDelta shownFrame; // the frame last written to shownPlace
+    WindowPlace shownPlace;
 };

@@ -3,18 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-inline QRgb blend(QRgb under, QRgb over, quint32 alpha256) {
-    const quint32 inverse = 256 - alpha256;
-    const quint32 rb =
-        (((over & 0xff00ff) * alpha256 + (under & 0xff00ff) * inverse) >> 8) & 0xff00ff;
-    const quint32 g = (((over & 0xff00) * alpha256 + (under & 0xff00) * inverse) >> 8) & 0xff00;
-    return 0xff000000u | rb | g;
-}
-
-} // namespace
-
 void OscilloscopeTraceRuns::reset(int newLeft, int columns) {
     left = newLeft;
     runs.clear();
@@ -44,7 +32,7 @@ void OscilloscopeTraceRuns::beginBands() {
 }
 
 void OscilloscopeTraceRuns::paintRows(QImage& image, int top, int bottom, QRgb colour,
-                                      const QPoint& origin) {
+                                      const QPoint& origin, int firstX, int endX) {
     top = std::max(top, -origin.y());
     bottom = std::min(bottom, image.height() - 1 - origin.y());
     if (top > bottom || runs.isEmpty() || bottom < lowest || top > highest)
@@ -52,10 +40,13 @@ void OscilloscopeTraceRuns::paintRows(QImage& image, int top, int bottom, QRgb c
     const int stride = image.bytesPerLine() / int(sizeof(QRgb));
     QRgb* bits = reinterpret_cast<QRgb*>(image.bits()) + origin.y() * stride + origin.x();
     const QRgb solid = colour | 0xff000000u;
-    const int columns = std::min(
-        {int(columnStart.size()) - 1, int(cursor.size()) - 1, image.width() - left - origin.x()});
+    const int columns =
+        std::min({int(columnStart.size()) - 1, int(cursor.size()) - 1,
+                  image.width() - left - origin.x(), int(std::min<qint64>(INT_MAX, qint64(endX) - left))});
     const Run* all = runs.constData();
-    for (int c = std::max(0, -left - origin.x()); c < columns; ++c) {
+    const int firstColumn =
+        std::max({0, -left - origin.x(), int(std::max<qint64>(INT_MIN, qint64(firstX) - left))});
+    for (int c = firstColumn; c < columns; ++c) {
         QRgb* column = bits + left + c;
         const int end = columnStart[c + 1];
         int r = cursor[c];
@@ -113,14 +104,15 @@ void OscilloscopeTraceRuns::compose(QImage& frame, const QImage& background, con
 void OscilloscopeTraceRuns::composeOnto(QImage& target, const QPoint& origin,
                                         const QImage& background,
                                         OscilloscopeTraceRuns* const* layers, const QRgb* colours,
-                                        int count) {
+                                        int count, const QRect& part) {
     for (int i = 0; i < count; ++i)
         layers[i]->beginBands();
     constexpr int bandRows = 32;
-    const int from = std::max(0, -origin.y());
-    const int to = std::min(background.height(), target.height() - origin.y()) - 1;
-    const int x0 = std::max(0, -origin.x());
-    const int x1 = std::min(background.width(), target.width() - origin.x());
+    const QRect drawn = part.isNull() ? background.rect() : part.intersected(background.rect());
+    const int from = std::max(drawn.top(), -origin.y());
+    const int to = std::min(drawn.bottom() + 1, target.height() - origin.y()) - 1;
+    const int x0 = std::max(drawn.left(), -origin.x());
+    const int x1 = std::min(drawn.right() + 1, target.width() - origin.x());
     if (x1 <= x0)
         return;
     const size_t bytes = size_t(x1 - x0) * sizeof(QRgb);
@@ -130,6 +122,6 @@ void OscilloscopeTraceRuns::composeOnto(QImage& target, const QPoint& origin,
             std::memcpy(reinterpret_cast<QRgb*>(target.scanLine(y + origin.y())) + x0 + origin.x(),
                         reinterpret_cast<const QRgb*>(background.constScanLine(y)) + x0, bytes);
         for (int i = 0; i < count; ++i)
-            layers[i]->paintRows(target, bandTop, bandBottom, colours[i], origin);
+            layers[i]->paintRows(target, bandTop, bandBottom, colours[i], origin, x0, x1);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <QImage>
 #include <QVector>
 
@@ -26,13 +27,30 @@ public:
     int top() const { return lowest; }
     int bottom() const { return highest; }
     bool isEmpty() const { return runs.isEmpty(); }
+    // The columns built so far: column c lies at x = firstColumn() + c and
+    // holds the runs columnRuns(c) ... columnRuns(c + 1) - 1, top down.
+    int firstColumn() const { return left; }
+    int columnCount() const { return int(columnStart.size()) - 1; }
+    const Run* columnRuns(int c) const { return runs.constData() + columnStart[c]; }
+
+    // over drawn with coverage alpha256 (1 ... 256) on an opaque pixel.
+    static QRgb blend(QRgb under, QRgb over, quint32 alpha256) {
+        const quint32 inverse = 256 - alpha256;
+        const quint32 rb =
+            (((over & 0xff00ff) * alpha256 + (under & 0xff00ff) * inverse) >> 8) & 0xff00ff;
+        const quint32 g =
+            (((over & 0xff00) * alpha256 + (under & 0xff00) * inverse) >> 8) & 0xff00;
+        return 0xff000000u | rb | g;
+    }
 
     // Writes the runs' pixels that fall in rows top ... bottom. Bands are
     // painted top down after beginBands(), each below the previous one.
     void beginBands();
-    // The runs' pixel (x, y) goes to the image's (x, y) + origin.
+    // The runs' pixel (x, y) goes to the image's (x, y) + origin; only the
+    // columns firstX ... endX - 1 are written.
     void paintRows(QImage& image, int top, int bottom, QRgb colour,
-                   const QPoint& origin = QPoint(0, 0));
+                   const QPoint& origin = QPoint(0, 0), int firstX = INT_MIN,
+                   int endX = INT_MAX);
 
     // Draws layers[0 ... count - 1] over frame in that order, band by band,
     // after putting back the rows dirtyTop ... dirtyBottom the previous
@@ -41,12 +59,13 @@ public:
     static void compose(QImage& frame, const QImage& background, const QPoint& offset,
                         OscilloscopeTraceRuns* const* layers, const QRgb* colours, int count,
                         int& dirtyTop, int& dirtyBottom);
-    // Draws all of background with the layers over it onto target at origin,
-    // band by band: one pass over the pixels instead of a composed frame
-    // and a copy of it.
+    // Draws background with the layers over it onto target at origin, band
+    // by band: one pass over the pixels instead of a composed frame and a
+    // copy of it. Only the part of background given (all of it if null) is
+    // drawn.
     static void composeOnto(QImage& target, const QPoint& origin, const QImage& background,
-                            OscilloscopeTraceRuns* const* layers, const QRgb* colours, int count);
-
+                            OscilloscopeTraceRuns* const* layers, const QRgb* colours, int count,
+                            const QRect& part = QRect());
 private:
     int left = 0;
     QVector<int> columnStart; // index of each column's first run; one more at the end

@@ -189,6 +189,46 @@ private slots:
                             QString(" %1 %2").arg(view.p10()).arg(view.p95())));
     }
 
+    void aBlockRepaintsWhatItChanges_data() { ViewPainting::addRatioRows(); }
+
+    void aBlockRepaintsWhatItChanges() {
+        // A block repaints only part of the view; everywhere else the
+        // picture after it is the one before it, so what is on screen is
+        // what a whole repaint would show. The pictures come from a twin
+        // fed the same audio (rendering the shown view repaints it whole).
+        QFETCH(double, ratio);
+        LoudnessHistogramView view;
+        LoudnessHistogramView twin;
+        twin.resize(600, 300);
+        QVERIFY(ViewPainting::showExposed(view, 600, 300));
+        const auto feedBoth = [&](const QVector<float>& signal) {
+            feed(view, signal);
+            feed(twin, signal);
+        };
+        feedBoth(stereoSine(48000, 4.0, 997.0, dbToAmplitude(-20.0)));
+        QTest::qWait(100);
+        const QImage before = ViewPainting::renderAt(twin, ratio);
+        ViewPainting::PaintedRegion painted(view);
+        feedBoth(stereoSine(48000, 1.0, 997.0, dbToAmplitude(-45.0)));
+        QTRY_VERIFY(!painted.region.isEmpty());
+        const QImage after = ViewPainting::renderAt(twin, ratio);
+        QVERIFY(painted.region.boundingRect().height() < view.height() - 40); // not the footer
+        int outside = 0;
+        for (int y = 0; y < after.height(); ++y) {
+            for (int x = 0; x < after.width(); ++x) {
+                // Logical pixels near this device pixel, for the rounding.
+                const QRect near(int(x / ratio) - 1, int(y / ratio) - 1, 3, 3);
+                if (painted.region.intersects(near))
+                    continue;
+                ++outside;
+                QVERIFY2(before.pixel(x, y) == after.pixel(x, y),
+                         qPrintable(QString("%1,%2").arg(x).arg(y)));
+            }
+        }
+        QVERIFY(outside > after.width() * after.height() / 10);
+        QVERIFY(before != after);
+    }
+
     void repaintsOnlyAfterABlockOrASetting() {
         // The refresh timer runs at 30 per second while active; without a
         // completed 100 ms block or a setting nothing changes and nothing is

@@ -3,6 +3,7 @@
 // trace pixels of known signals.
 
 #include "scope/oscilloscope.h"
+#include "scope/oscilloscopeframedelta.h"
 #include "scope/oscilloscopelinerasterizer.h"
 #include "scope/oscilloscopetracemath.h"
 #include "tests/scope/viewpainting.h"
@@ -95,6 +96,8 @@ private slots:
     void quieterFrameLeavesNoStaleTrace_data();
     void quieterFrameLeavesNoStaleTrace();
     void lineStrokeCoverage();
+    void frameChangesMatchAWholeFrame_data();
+    void frameChangesMatchAWholeFrame();
     void setterClamps();
     void showAndHideControlActivity();
 };
@@ -563,4 +566,58 @@ void TestOscilloscope::lineStrokeCoverage() {
     for (int y = 20; y < 90; ++y)
         partial = partial || (qRed(image.pixel(25, y)) > 0 && qRed(image.pixel(25, y)) < 255);
     QVERIFY(partial);
+}
+
+void TestOscilloscope::frameChangesMatchAWholeFrame_data() {
+    QTest::addColumn<QRect>("part"); // of the background written; null: all
+    QTest::addRow("whole") << QRect();
+    QTest::addRow("part") << QRect(20, 15, 200, 120);
+}
+
+void TestOscilloscope::frameChangesMatchAWholeFrame() {
+    // Frames written as their changes over the previous one, into an image
+    // offset by some pixels, equal frames drawn whole: envelopes and
+    // antialiased lines over a background with lines and a second colour,
+    // through loud, quiet and empty frames; outside the part written the
+    // image stays untouched.
+    QFETCH(QRect, part);
+    QImage background(300, 200, QImage::Format_RGB32);
+    background.fill(qRgb(12, 12, 14));
+    for (int y = 0; y < 200; y += 9)
+        for (int x = y % 3; x < 300; x += 3)
+            background.setPixel(x, y, qRgb(45, 45, 52));
+    for (int y = 0; y < 200; ++y)
+        background.setPixel(150, y, qRgb(85, 85, 95));
+    const QRgb colours[4] = {green.rgb(), magenta.rgb(), green.rgb(), magenta.rgb()};
+    const QPoint origin(7, 5);
+    const QRect area(10, 10, 280, 180);
+    OscilloscopeFrameDelta delta;
+    QImage shown(320, 220, QImage::Format_RGB32);
+    shown.fill(qRgb(1, 2, 3));
+    for (int frame = 0; frame < 8; ++frame) {
+        OscilloscopeTraceRuns layers[4];
+        const float amplitude = frame == 5 ? 0.0f : float(20 + 60 * (frame % 3));
+        for (int i = 0; i < 2; ++i) {
+            layers[i].reset(area.left(), frame == 6 ? 0 : area.width());
+            for (int x = 0; x < (frame == 6 ? 0 : area.width()); ++x) {
+                const int centre = 100 + int(amplitude * std::sin(0.05 * x * (i + 1) + frame));
+                layers[i].add(centre - 5 - (x + frame) % 13, centre + 3 + x % 7, 256);
+                layers[i].endColumn();
+            }
+            QVector<QPointF> line;
+            for (int x = 0; x < area.width(); ++x)
+                line.push_back(QPointF(area.left() + x,
+                                       100.0 + amplitude * std::cos(0.07 * x * (i + 1) - frame)));
+            OscilloscopeLineRasterizer::stroke(area, line.constData(), line.size(), layers[2 + i],
+                                               frame % 2 ? 2.5f : 2.0f);
+        }
+        OscilloscopeTraceRuns* const order[4] = {&layers[0], &layers[1], &layers[2], &layers[3]};
+        delta.write(shown, origin, background, part, order, colours, 4, true);
+        QImage whole(320, 220, QImage::Format_RGB32);
+        whole.fill(qRgb(1, 2, 3));
+        OscilloscopeTraceRuns::composeOnto(whole, origin, background, order, colours, 4, part);
+        if (!part.isNull())
+            QCOMPARE(whole.pixel(origin + part.bottomRight() + QPoint(1, 1)), qRgb(1, 2, 3));
+        QVERIFY2(shown == whole, qPrintable(QString("frame %1").arg(frame)));
+    }
 }
