@@ -9,7 +9,6 @@
 #include <limits>
 #include <QApplication>
 #include <QImage>
-#include <QPaintEvent>
 
 namespace {
 
@@ -372,31 +371,13 @@ void TestStereoLevelMeter::settledLevelsAreNotRepainted() {
     QTRY_COMPARE(paints.count, 1);
 }
 
-namespace {
-
-// The union of the regions a widget repaints.
-class PaintedRegion : public QObject {
-public:
-    explicit PaintedRegion(QWidget& widget) { widget.installEventFilter(this); }
-    QRegion region;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            region += static_cast<QPaintEvent*>(event)->region();
-        return false;
-    }
-};
-
-} // namespace
-
 void TestStereoLevelMeter::aTickRepaintsOnlyWhatMoved() {
     // A tick with the left channel rising and the right one silent repaints
     // the left bar and readout, and neither the scale nor the right channel.
     StereoLevelMeter meter;
     QVERIFY(ViewPainting::showExposed(meter, 440, 82));
     QTest::qWait(50);
-    PaintedRegion painted(meter);
+    ViewPainting::PaintedRegion painted(meter);
     QVector<float> block(2 * 480, 0.0f);
     for (int i = 0; i < 480; ++i)
         block[2 * i] = 0.5f;
