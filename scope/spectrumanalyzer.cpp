@@ -322,17 +322,22 @@ void SpectrumAnalyzer::paintSpectrum(QPainter& painter, const DevicePixelFrame& 
     if (logicalPlot.isNull())
         return;
     const QRect plot = frame.map(logicalPlot);
-    painter.save();
-    painter.setClipRect(plot);
-    painter.setRenderHint(QPainter::Antialiasing, true);
     updateCurveColumns(plot);
-    if (engine.peakHold()) {
-        painter.setPen(thinPen(peakColour, Qt::DashLine));
-        paintCurve(painter, plot, engine.peakDb());
+    // The peak envelope's 1-pixel dashes stay on Qt's path for cosmetic
+    // pens; the curve goes straight into the painter's image when it can
+    // take it, else into a copy of the plot that is then drawn.
+    if (QImage* target = frame.directImage(painter, plot)) {
+        paintPeaks(painter, plot);
+        paintCurve(*target, frame.deviceRect().topLeft(), plot, frame.length(curveWidth));
+    } else {
+        curveImage = staticLayer.copy(plot);
+        QPainter imagePainter(&curveImage);
+        imagePainter.translate(-plot.topLeft());
+        paintPeaks(imagePainter, plot);
+        imagePainter.end();
+        paintCurve(curveImage, -plot.topLeft(), plot, frame.length(curveWidth));
+        painter.drawImage(plot.topLeft(), curveImage);
     }
-    painter.setPen(QPen(curveColour, frame.length(curveWidth), Qt::SolidLine));
-    paintCurve(painter, plot, engine.smoothedDb());
-    painter.restore();
 
     if (!hovering || !logicalPlot.contains(hoverPos))
         return;
@@ -365,8 +370,29 @@ void SpectrumAnalyzer::updateCurveColumns(const QRect& plot) {
         binColumn[k] = (logAxis && k * binWidth < 20.0) ? -1 : int(axis.curveX(k, n));
 }
 
-void SpectrumAnalyzer::paintCurve(QPainter& painter, const QRect& plot,
-                                  const QVector<double>& levels) {
+void SpectrumAnalyzer::paintPeaks(QPainter& painter, const QRect& plot) {
+    if (!engine.peakHold())
+        return;
+    const QVector<QPointF>& points = curvePointsOf(plot, engine.peakDb());
+    if (points.size() < 2)
+        return;
+    painter.save();
+    painter.setClipRect(plot);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(thinPen(peakColour, Qt::DashLine));
+    painter.drawPolyline(points.constData(), points.size()); // keeps the dashes continuous
+    painter.restore();
+}
+
+void SpectrumAnalyzer::paintCurve(QImage& target, const QPoint& origin, const QRect& plot,
+                                  double width) {
+    const QVector<QPointF>& points = curvePointsOf(plot, engine.smoothedDb());
+    curveRasterizer.drawPolyline(target, origin, plot, points.constData(), points.size(), width,
+                                 curveColour.rgb());
+}
+
+const QVector<QPointF>& SpectrumAnalyzer::curvePointsOf(const QRect& plot,
+                                                        const QVector<double>& levels) {
     // Many bins share a pixel column at the top of the log axis and on wide
     // transforms. Of each run in one column only the first, lowest, highest
     // and last points change what is drawn; the rest would only make the
@@ -418,18 +444,7 @@ void SpectrumAnalyzer::paintCurve(QPainter& painter, const QRect& plot,
         }
     }
     flush();
-    if (points.size() < 2)
-        return;
-    if (painter.pen().style() != Qt::SolidLine) {
-        painter.drawPolyline(points.constData(), points.size()); // keeps the dashes continuous
-        return;
-    }
-    // A solid wide antialiased polyline is filled as one self-overlapping
-    // outline, which is very slow for jagged spectra; separate segments are not.
-    curveSegments.clear();
-    for (int i = 0; i + 1 < points.size(); ++i)
-        curveSegments.push_back(QLineF(points[i], points[i + 1]));
-    painter.drawLines(curveSegments);
+    return points;
 }
 
 void SpectrumAnalyzer::paintFrequencyGrid(QPainter& painter, const DevicePixelFrame& frame,

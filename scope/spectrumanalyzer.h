@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scope/spectrumanalysis.h"
+#include "scope/spectrumcurverasterizer.h"
 
 #include <QFont>
 #include <QImage>
@@ -71,7 +72,10 @@ private:
     // The geometry below is in device pixels.
     void updateResampledHistory(const QRect& plot);
     void updateCurveColumns(const QRect& plot);
-    void paintCurve(QPainter& painter, const QRect& plot, const QVector<double>& levels);
+    void paintPeaks(QPainter& painter, const QRect& plot);
+    void paintCurve(QImage& target, const QPoint& origin, const QRect& plot, double width);
+    // The curve's points for the levels: a few per device column.
+    const QVector<QPointF>& curvePointsOf(const QRect& plot, const QVector<double>& levels);
     // Grid lines of a plot given in logical pixels, with its labels.
     void paintFrequencyGrid(QPainter& painter, const DevicePixelFrame& frame,
                             const QRect& logicalPlot, bool labels = true) const;
@@ -108,5 +112,6 @@ private:
     QVector<int> binColumn;
     QString binColumnKey;
     QVector<QPointF> curvePoints;
-    QVector<QLineF> curveSegments;
+    SpectrumCurveRasterizer curveRasterizer;
+    QImage curveImage; // the plot with its curves, when not drawn in place
 };
