@@ -5,11 +5,14 @@
 #include "scope/scopenumbertext.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <QAudioFormat>
+#include <QBackingStore>
 #include <QFontDatabase>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
 
@@ -25,6 +28,11 @@ const QColor hoverLineColour(220, 230, 237);
 const QColor hoverBoxColour(8, 12, 16, 220);
 constexpr int labelBoxWidth = 47;
 constexpr double curveWidth = 1.4; // logical pixels
+constexpr int chunkColumns = 32;    // device columns of a repainted part of the plot
+
+QPair<int, int> unite(const QPair<int, int>& a, const QPair<int, int>& b) {
+    return {std::min(a.first, b.first), std::max(a.second, b.second)};
+}
 
 // One device pixel wide at any ratio: Qt's fast path for thin lines.
 QPen thinPen(const QColor& colour, Qt::PenStyle style = Qt::SolidLine) {
@@ -54,8 +62,10 @@ QSize SpectrumAnalyzer::sizeHint() const {
 }
 
 void SpectrumAnalyzer::feedAudio(const QVector<float>& interleavedStereo, int frames) {
-    if (engine.feed(interleavedStereo, frames))
+    if (engine.feed(interleavedStereo, frames)) {
+        ++generation;
         markForRefresh();
+    }
 }
 
 void SpectrumAnalyzer::markForRefresh() {
@@ -123,6 +133,7 @@ void SpectrumAnalyzer::setDisplayMode(int newMode) {
 }
 
 void SpectrumAnalyzer::markChanged() {
+    ++generation;
     dirty = true;
     update();
 }
@@ -136,18 +147,25 @@ void SpectrumAnalyzer::onRefresh() {
         return;
     }
     dirty = false;
-    update();
+    if (fullRefresh) {
+        fullRefresh = false;
+        update();
+        return;
+    }
+    update(changedRegion());
 }
 
 void SpectrumAnalyzer::mouseMoveEvent(QMouseEvent* event) {
     hoverPos = event->pos();
     hovering = true;
+    fullRefresh = true;
     markForRefresh();
     QWidget::mouseMoveEvent(event);
 }
 
 void SpectrumAnalyzer::leaveEvent(QEvent* event) {
     hovering = false;
+    fullRefresh = true;
     markForRefresh();
     QWidget::leaveEvent(event);
 }
@@ -230,20 +248,21 @@ void SpectrumAnalyzer::paintEvent(QPaintEvent*) {
     }
     frame.useDevicePixels(painter);
     painter.setFont(fixedFont);
+    // Only the part Qt repaints may be written: after a new spectrum that is
+    // the curves' old and new rows and the waterfall.
+    QRegion painted(QRect(QPoint(0, 0), frame.size()));
+    QImage* direct = frame.directImage(painter, &painted);
     const QRect spectrum = spectrumSection();
     const QRect waterfall = waterfallSection();
     // The waterfall image covers its plot, so that part of the static layer
     // is left out of the copy.
-    const QRect waterfallPlot = waterfall.isNull() ? QRect() : frame.map(plotRectOf(waterfall));
-    if (waterfallPlot.isNull() || engine.waterfall().isNull()) {
-        painter.drawImage(0, 0, staticLayer);
-    } else {
-        const QRegion uncovered = QRegion(staticLayer.rect()).subtracted(waterfallPlot);
-        for (const QRect& part : uncovered)
-            painter.drawImage(part.topLeft(), staticLayer, part);
-    }
+    const QRect waterfallPlot = waterfall.isNull() || engine.waterfall().isNull()
+                                    ? QRect()
+                                    : frame.map(plotRectOf(waterfall));
+    for (const QRect& part : painted.subtracted(waterfallPlot))
+        painter.drawImage(part.topLeft(), staticLayer, part);
     if (!spectrum.isNull())
-        paintSpectrum(painter, frame, spectrum);
+        paintSpectrum(painter, frame, spectrum, direct, painted);
     if (!waterfall.isNull())
         paintWaterfall(painter, frame, waterfall);
 }
@@ -316,26 +335,24 @@ void SpectrumAnalyzer::paintSpectrumStatic(QPainter& painter, const DevicePixelF
 }
 
 void SpectrumAnalyzer::paintSpectrum(QPainter& painter, const DevicePixelFrame& frame,
-                                     const QRect& section) {
+                                     const QRect& section, QImage* direct,
+                                     const QRegion& writable) {
     // The plot, title, grids and labels are in the static layer.
     const QRect logicalPlot = plotRectOf(section);
     if (logicalPlot.isNull())
         return;
     const QRect plot = frame.map(logicalPlot);
-    updateCurveColumns(plot);
-    // The peak envelope's 1-pixel dashes stay on Qt's path for cosmetic
-    // pens; the curve goes straight into the painter's image when it can
-    // take it, else into a copy of the plot that is then drawn.
-    if (QImage* target = frame.directImage(painter, plot)) {
-        paintPeaks(painter, plot);
-        paintCurve(*target, frame.deviceRect().topLeft(), plot, frame.length(curveWidth));
+    // The curves go straight into the painter's image when it can take
+    // them, else into a copy of the plot that is then drawn.
+    if (direct) {
+        paintCurves(*direct, frame.deviceRect().topLeft(), writable, plot, frame.ratio());
+        // Only what reaches the window is on the screen.
+        QBackingStore* store = backingStore();
+        if (store && painter.paintEngine()->paintDevice() == store->paintDevice())
+            rememberShownCurves(plot, frame.ratio(), writable);
     } else {
         curveImage = staticLayer.copy(plot);
-        QPainter imagePainter(&curveImage);
-        imagePainter.translate(-plot.topLeft());
-        paintPeaks(imagePainter, plot);
-        imagePainter.end();
-        paintCurve(curveImage, -plot.topLeft(), plot, frame.length(curveWidth));
+        paintCurves(curveImage, -plot.topLeft(), QRegion(plot), plot, frame.ratio());
         painter.drawImage(plot.topLeft(), curveImage);
     }
 
@@ -370,34 +387,129 @@ void SpectrumAnalyzer::updateCurveColumns(const QRect& plot) {
         binColumn[k] = (logAxis && k * binWidth < 20.0) ? -1 : int(axis.curveX(k, n));
 }
 
-void SpectrumAnalyzer::paintPeaks(QPainter& painter, const QRect& plot) {
-    if (!engine.peakHold())
-        return;
-    const QVector<QPointF>& points = curvePointsOf(plot, engine.peakDb());
-    if (points.size() < 2)
-        return;
-    painter.save();
-    painter.setClipRect(plot);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(thinPen(peakColour, Qt::DashLine));
-    painter.drawPolyline(points.constData(), points.size()); // keeps the dashes continuous
-    painter.restore();
+void SpectrumAnalyzer::paintCurves(QImage& target, const QPoint& origin, const QRegion& parts,
+                                   const QRect& plot, double ratio) {
+    // The peak envelope in 1-pixel dashes, the curve over it.
+    if (engine.peakHold())
+        paintCurve(target, origin, parts, plot, true, 1.0, peakColour,
+                   SpectrumCurveRasterizer::Style::Dashed);
+    paintCurve(target, origin, parts, plot, false, curveWidth * ratio, curveColour,
+               SpectrumCurveRasterizer::Style::Solid);
 }
 
-void SpectrumAnalyzer::paintCurve(QImage& target, const QPoint& origin, const QRect& plot,
-                                  double width) {
-    const QVector<QPointF>& points = curvePointsOf(plot, engine.smoothedDb());
-    curveRasterizer.drawPolyline(target, origin, plot, points.constData(), points.size(), width,
-                                 curveColour.rgb());
+void SpectrumAnalyzer::paintCurve(QImage& target, const QPoint& origin, const QRegion& parts,
+                                  const QRect& plot, bool peaks, double width,
+                                  const QColor& colour, SpectrumCurveRasterizer::Style style) {
+    const QVector<QPointF>& points = curvePointsOf(plot, peaks);
+    curveRasterizer.setPolyline(points.constData(), points.size(), width, style);
+    // A repainted region is a band of rectangles per chunk of columns;
+    // taken chunk by chunk, each column is drawn once or twice rather than
+    // once per band.
+    for (int left = plot.left(); left <= plot.right(); left += chunkColumns) {
+        const QRect strip(left, plot.top(), std::min(chunkColumns, plot.right() - left + 1),
+                          plot.height());
+        for (const QRect& part : parts & strip)
+            curveRasterizer.draw(target, origin, part, colour.rgb());
+    }
 }
 
-const QVector<QPointF>& SpectrumAnalyzer::curvePointsOf(const QRect& plot,
-                                                        const QVector<double>& levels) {
+QVector<QPair<int, int>> SpectrumAnalyzer::curveRows(const QRect& plot, double ratio) {
+    const int chunks = (plot.width() + chunkColumns - 1) / chunkColumns;
+    QVector<QPair<int, int>> rows(chunks, {INT_MAX, INT_MIN});
+    // The antialiased edges and the dashes' caps reach a little beyond.
+    const int reach = int(std::ceil(curveWidth * ratio / 2.0)) + 2;
+    const auto chunkAt = [&](double x) {
+        return std::clamp((int(std::floor(x)) - plot.left()) / chunkColumns, 0, chunks - 1);
+    };
+    const auto add = [&](const QVector<QPointF>& points) {
+        for (int i = 0; i < points.size(); ++i) {
+            const QPointF& a = points[i];
+            const QPointF& b = points[std::min(i + 1, points.size() - 1)];
+            const QPair<int, int> span{
+                std::max(plot.top(), int(std::floor(std::min(a.y(), b.y()))) - reach),
+                std::min(plot.bottom(), int(std::ceil(std::max(a.y(), b.y()))) + reach)};
+            const int last = chunkAt(b.x() + reach);
+            for (int chunk = chunkAt(std::max(plot.left(), int(a.x()) - reach)); chunk <= last;
+                 ++chunk)
+                rows[chunk] = unite(rows[chunk], span);
+        }
+    };
+    if (engine.peakHold())
+        add(curvePointsOf(plot, true));
+    add(curvePointsOf(plot, false));
+    return rows;
+}
+
+QRect SpectrumAnalyzer::chunkRect(const QRect& plot, int chunk,
+                                  const QPair<int, int>& rows) const {
+    if (rows.first > rows.second)
+        return QRect();
+    const int left = plot.left() + chunk * chunkColumns;
+    const int right = std::min(plot.right(), left + chunkColumns - 1);
+    return QRect(QPoint(left, rows.first), QPoint(right, rows.second));
+}
+
+void SpectrumAnalyzer::rememberShownCurves(const QRect& plot, double ratio,
+                                           const QRegion& painted) {
+    const QVector<QPair<int, int>> now = curveRows(plot, ratio);
+    if (plot != shownPlot || ratio != shownRatio || shownRows.size() != now.size()) {
+        // Unknown: whatever was shown may lie anywhere in the plot.
+        shownRows.fill({plot.top(), plot.bottom()}, now.size());
+        shownPlot = plot;
+        shownRatio = ratio;
+    }
+    // Where a chunk's old rows were all repainted it shows the new curves
+    // alone; else the old ones may still be there too.
+    for (int chunk = 0; chunk < now.size(); ++chunk) {
+        const QPair<int, int> both = unite(shownRows[chunk], now[chunk]);
+        const QRect reached = chunkRect(plot, chunk, both);
+        const bool repainted = reached.isNull() || QRegion(reached).subtracted(painted).isEmpty();
+        shownRows[chunk] = repainted ? now[chunk] : both;
+    }
+}
+
+QRegion SpectrumAnalyzer::changedRegion() {
+    const QRect waterfall = waterfallPlotRect();
+    const QRect spectrum = spectrumPlotRect();
+    if (!spectrum.isNull() && shownPlot.isNull())
+        return QRegion(rect());
+    QRegion region;
+    // Logical pixels around a rectangle of device pixels.
+    const auto logical = [&](const QRect& device) {
+        const double r = shownRatio;
+        return QRect(QPoint(int(std::floor(device.left() / r)) - 1,
+                            int(std::floor(device.top() / r)) - 1),
+                     QPoint(int(std::ceil((device.right() + 1) / r)) + 1,
+                            int(std::ceil((device.bottom() + 1) / r)) + 1));
+    };
+    if (!waterfall.isNull())
+        region += waterfall.adjusted(-1, -1, 1, 1);
+    if (!spectrum.isNull()) {
+        const QVector<QPair<int, int>> now = curveRows(shownPlot, shownRatio);
+        for (int chunk = 0; chunk < now.size() && chunk < shownRows.size(); ++chunk) {
+            const QRect reached =
+                chunkRect(shownPlot, chunk, unite(shownRows[chunk], now[chunk]));
+            if (!reached.isNull())
+                region += logical(reached);
+        }
+    }
+    return region & rect();
+}
+
+const QVector<QPointF>& SpectrumAnalyzer::curvePointsOf(const QRect& plot, bool peaks) {
     // Many bins share a pixel column at the top of the log axis and on wide
     // transforms. Of each run in one column only the first, lowest, highest
     // and last points change what is drawn; the rest would only make the
-    // stroke slower.
-    QVector<QPointF>& points = curvePoints;
+    // stroke slower. The points are made once per spectrum: the repainted
+    // region needs them before the paint.
+    CurvePoints& cache = peaks ? peakPoints : levelPoints;
+    QVector<QPointF>& points = cache.points;
+    if (cache.plot == plot && cache.generation == generation)
+        return points;
+    cache.plot = plot;
+    cache.generation = generation;
+    updateCurveColumns(plot);
+    const QVector<double>& levels = peaks ? engine.peakDb() : engine.smoothedDb();
     points.clear();
     const double ceilingDb = engine.dbCeiling();
     const double range = ceilingDb - engine.dbFloor();

@@ -5,86 +5,228 @@
 #include <QImage>
 
 namespace {
-int blendChannel(int source, int target, int alpha) {
-    return (source * alpha + target * (255 - alpha) + 127) / 255;
+// The source over the target at alpha / 255, red and blue in one multiply,
+// green in another.
+QRgb blend(QRgb source, QRgb target, uint alpha) {
+    const uint rest = 255 - alpha;
+    uint redBlue = (source & 0xff00ff) * alpha + (target & 0xff00ff) * rest + 0x800080;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
+    uint green = (source & 0xff00) * alpha + (target & 0xff00) * rest + 0x8000;
+    green = ((green + ((green >> 8) & 0xff00)) >> 8) & 0xff00;
+    return 0xff000000 | redBlue | green;
+}
+
+// floor() and ceil() without the library call each would be here.
+int floorOf(float x) {
+    const int i = int(x);
+    return x < float(i) ? i - 1 : i;
+}
+int ceilOf(float x) {
+    const int i = int(x);
+    return x > float(i) ? i + 1 : i;
+}
+float wrap(float x, float period) {
+    return x - period * float(floorOf(x / period));
+}
+
+float overlapOf(float a0, float a1, float b0, float b1) {
+    return std::min(a1, b1) - std::max(a0, b0);
 }
 } // namespace
 
-void SpectrumCurveRasterizer::drawPolyline(QImage& image, const QPoint& origin, const QRect& clip,
-                                           const QPointF* points, int count, double width,
-                                           QRgb colour) {
-    if (count < 2 || clip.isEmpty() || width <= 0.0)
-        return;
+void SpectrumCurveRasterizer::setPolyline(const QPointF* polyline, int count, double width,
+                                          Style lineStyle) {
     half = width / 2.0;
-    area = clip;
-    collectRuns(points, count);
-    drawColumns(image, origin, colour);
+    style = lineStyle;
+    dashPeriod = 6.0 * width;
+    dashOn = 4.0 * width;
+    points.assign(polyline, polyline + std::max(0, count));
+    arcs.resize(points.size());
+    runs.clear();
+    if (count < 2 || width <= 0.0) {
+        points.clear();
+        return;
+    }
+    double arc = 0.0;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            arc += std::hypot(points[i].x() - points[i - 1].x(), points[i].y() - points[i - 1].y());
+        arcs[i] = arc;
+        if (!runs.empty() && runs.back().x == points[i].x())
+            runs.back().end = i + 1;
+        else
+            runs.push_back(Run{points[i].x(), i, i + 1});
+    }
 }
 
-void SpectrumCurveRasterizer::collectRuns(const QPointF* points, int count) {
-    runs.clear();
-    for (int i = 0; i < count; ++i) {
-        const QPointF& p = points[i];
-        if (!runs.empty() && runs.back().x == p.x()) {
-            Run& run = runs.back();
-            run.last = p.y();
-            run.low = std::min(run.low, p.y());
-            run.high = std::max(run.high, p.y());
-        } else {
-            runs.push_back(Run{p.x(), p.y(), p.y(), p.y(), p.y()});
+void SpectrumCurveRasterizer::addRunPieces(const Run& run, double left, double right) {
+    const double share = std::min(right, run.x + half) - std::max(left, run.x - half);
+    if (share <= 0.0)
+        return;
+    const auto piece = [&](double low, double high) {
+        return Piece{float(low - half), float(high + half), float(share), false, 0, 0, 0, 0, 0,
+                     0, 0, 0, 0};
+    };
+    if (run.end - run.begin == 1 || style == Style::Solid) {
+        // A lone point (where the square caps of its two segments reach), or
+        // a solid run taken as a whole.
+        double low = points[run.begin].y(), high = low;
+        for (int i = run.begin + 1; i < run.end; ++i) {
+            low = std::min(low, points[i].y());
+            high = std::max(high, points[i].y());
+        }
+        const double arc = arcs[run.begin];
+        Piece cap = piece(low, high);
+        cap.arcLow = float(arc - half);
+        cap.arcHigh = float(arc + half);
+        pieces.push_back(cap);
+        return;
+    }
+    // Each vertical leg of a dashed run, square caps at both ends.
+    for (int i = run.begin; i + 1 < run.end; ++i) {
+        const double ya = points[i].y(), yb = points[i + 1].y();
+        Piece leg = piece(std::min(ya, yb), std::max(ya, yb));
+        const double direction = yb >= ya ? 1.0 : -1.0;
+        leg.arcAtZero = float(arcs[i] - ya * direction);
+        leg.arcPerRow = float(direction);
+        pieces.push_back(leg);
+    }
+}
+
+void SpectrumCurveRasterizer::addSegmentPiece(const QPointF& a, const QPointF& b, double arc,
+                                              double left, double right) {
+    const double from = std::max(left, a.x()), to = std::min(right, b.x());
+    if (to <= from)
+        return;
+    const double slope = (b.y() - a.y()) / (b.x() - a.x());
+    if (std::fabs(slope) <= 1.0) {
+        const double stretch = std::sqrt(1.0 + slope * slope);
+        const double thickness = half * stretch;
+        const double centre = a.y() + slope * ((from + to) / 2.0 - a.x());
+        pieces.push_back(Piece{float(centre - thickness), float(centre + thickness),
+                               float(to - from), false, 0, 0, 0, 0, 0, 0, 0,
+                               float(arc + (from - a.x()) * stretch),
+                               float(arc + (to - a.x()) * stretch)});
+        return;
+    }
+    const double inverse = 1.0 / slope;
+    const double stretch = std::sqrt(1.0 + inverse * inverse);
+    const double halfWidth = half * stretch;
+    const double y0 = a.y() + slope * (from - halfWidth - a.x());
+    const double y1 = a.y() + slope * (to + halfWidth - a.x());
+    const double low = std::max(std::min(y0, y1), std::min(a.y(), b.y()));
+    const double high = std::min(std::max(y0, y1), std::max(a.y(), b.y()));
+    const double perRow = (b.y() >= a.y() ? 1.0 : -1.0) * stretch;
+    pieces.push_back(Piece{float(low), float(high), 1.0f, true, float(a.x() - a.y() * inverse),
+                           float(inverse), float(halfWidth), float(from), float(to),
+                           float(arc - a.y() * perRow), float(perRow), 0, 0});
+}
+
+void SpectrumCurveRasterizer::collectPieces(double left, double right, int firstRun) {
+    pieces.clear();
+    const int runCount = int(runs.size());
+    // The segment from the run before firstRun may still cross the column.
+    for (int i = std::max(0, firstRun - 1); i < runCount; ++i) {
+        const Run& run = runs[i];
+        if (run.x - half >= right)
+            break;
+        addRunPieces(run, left, right);
+        if (i + 1 < runCount) {
+            const int last = run.end - 1;
+            addSegmentPiece(points[last], points[runs[i + 1].begin], arcs[last], left, right);
         }
     }
 }
 
-void SpectrumCurveRasterizer::drawColumns(QImage& image, const QPoint& origin, QRgb colour) {
-    const int red = qRed(colour), green = qGreen(colour), blue = qBlue(colour);
+void SpectrumCurveRasterizer::addPiece(const Piece& piece, int firstRow, int lastRow) {
+    const int from = std::max(firstRow, floorOf(piece.low));
+    const int to = std::min(lastRow, ceilOf(piece.high) - 1);
+    if (from > to)
+        return;
+    float* clear = clearance.data() - firstRow;
+    const bool dashed = style == Style::Dashed;
+    if (!dashed && !piece.steep) {
+        // Full rows inside, a part of a row at either end.
+        const auto partial = [&](int row) {
+            const float top = float(row);
+            const float overlap = std::min(1.0f, overlapOf(top, top + 1.0f, piece.low, piece.high));
+            clear[row] *= 1.0f - piece.share * std::max(0.0f, overlap);
+        };
+        partial(from);
+        if (to > from)
+            partial(to);
+        const float keep = 1.0f - piece.share;
+        for (int row = from + 1; row < to; ++row)
+            clear[row] *= keep;
+        return;
+    }
+    // Along the rows the dash phase moves by |arcPerRow| a row; the rows are
+    // walked the way the arc length grows.
+    const float step = std::fabs(piece.arcPerRow);
+    const bool upwards = piece.arcPerRow < 0.0f;
+    const float period = float(dashPeriod), on = float(dashOn);
+    const auto onBefore = [&](float x) { // x in [0, 2 period)
+        return x < on ? x : (x < period ? on : on + std::min(x - period, on));
+    };
+    float phase = 0.0f;
+    float constantDash = 1.0f;
+    if (dashed) {
+        if (step > 0.0f) {
+            const float start = piece.arcAtZero + (upwards ? to + 1.0f : float(from)) * piece.arcPerRow;
+            phase = wrap(start, period);
+        } else {
+            const float low = wrap(piece.arcLow, period);
+            const float length = piece.arcHigh - piece.arcLow;
+            constantDash = length > 1e-6f ? (onBefore(low + std::min(length, period)) -
+                                             onBefore(low)) / std::min(length, period)
+                                          : (low < on ? 1.0f : 0.0f);
+        }
+    }
+    for (int i = 0; i <= to - from; ++i) {
+        const int row = upwards ? to - i : from + i;
+        const float top = float(row);
+        const float overlap = std::min(1.0f, overlapOf(top, top + 1.0f, piece.low, piece.high));
+        float share = piece.share;
+        if (piece.steep) {
+            const float centre = piece.centreAtZero + (top + 0.5f) * piece.inverseSlope;
+            share = std::max(0.0f, overlapOf(piece.from, piece.to, centre - piece.halfWidth,
+                                             centre + piece.halfWidth));
+        }
+        const float cover = share * std::max(0.0f, overlap);
+        if (!dashed) {
+            clear[row] *= 1.0f - cover;
+            continue;
+        }
+        float dash = constantDash;
+        if (step > 0.0f) {
+            const float next = phase + step;
+            dash = (onBefore(next) - onBefore(phase)) / step;
+            phase = next >= period ? next - period : next;
+        }
+        clear[row] = std::min(clear[row], 1.0f - cover * dash);
+    }
+}
+
+void SpectrumCurveRasterizer::draw(QImage& image, const QPoint& origin, const QRect& clip,
+                                   QRgb colour) {
+    if (runs.empty() || clip.isEmpty())
+        return;
     uchar* bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
-    const int runCount = int(runs.size());
-    if (runCount == 0)
-        return;
-    const int firstColumn = std::max(area.left(), int(std::floor(runs.front().x - half)));
-    const int lastColumn = std::min(area.right(), int(std::ceil(runs.back().x + half)));
-    // Runs whose widened x range reaches past the current column's left edge.
-    int firstRun = 0;
+    const int firstColumn = std::max(clip.left(), int(std::floor(runs.front().x - half)));
+    const int lastColumn = std::min(clip.right(), int(std::ceil(runs.back().x + half)));
+    // The first run whose widened x range reaches past the current column's
+    // left edge.
+    int firstRun = int(std::partition_point(runs.begin(), runs.end(),
+                                            [&](const Run& run) {
+                                                return run.x + half <= firstColumn;
+                                            }) -
+                       runs.begin());
     for (int column = firstColumn; column <= lastColumn; ++column) {
-        const double left = column, right = column + 1.0;
-        pieces.clear();
-        while (firstRun < runCount && runs[firstRun].x + half <= left)
+        const int runCount = int(runs.size());
+        while (firstRun < runCount && runs[firstRun].x + half <= column)
             ++firstRun;
-        // The segment from the run before firstRun may still cross the column.
-        for (int i = std::max(0, firstRun - 1); i < runCount; ++i) {
-            const Run& run = runs[i];
-            if (run.x - half >= right)
-                break;
-            const double share = std::min(right, run.x + half) - std::max(left, run.x - half);
-            if (share > 0.0)
-                pieces.push_back(Piece{float(run.low - half), float(run.high + half), float(share),
-                                       false, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
-            if (i + 1 >= runCount)
-                continue;
-            const Run& next = runs[i + 1];
-            const double from = std::max(left, run.x), to = std::min(right, next.x);
-            if (to <= from)
-                continue;
-            const double slope = (next.first - run.last) / (next.x - run.x);
-            if (std::fabs(slope) <= 1.0) {
-                const double thickness = half * std::sqrt(1.0 + slope * slope);
-                const double centre = run.last + slope * ((from + to) / 2.0 - run.x);
-                pieces.push_back(Piece{float(centre - thickness), float(centre + thickness),
-                                       float(to - from), false, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
-                continue;
-            }
-            const double inverse = 1.0 / slope;
-            const double halfWidth = half * std::sqrt(1.0 + inverse * inverse);
-            const double y0 = run.last + slope * (from - halfWidth - run.x);
-            const double y1 = run.last + slope * (to + halfWidth - run.x);
-            const double low = std::max(std::min(y0, y1), std::min(run.last, next.first));
-            const double high = std::min(std::max(y0, y1), std::max(run.last, next.first));
-            pieces.push_back(Piece{float(low), float(high), 1.0f, true,
-                                   float(run.x - run.last * inverse), float(inverse),
-                                   float(halfWidth), float(from), float(to)});
-        }
+        collectPieces(column, column + 1.0, firstRun);
         if (pieces.empty())
             continue;
         float low = pieces.front().low, high = pieces.front().high;
@@ -92,33 +234,19 @@ void SpectrumCurveRasterizer::drawColumns(QImage& image, const QPoint& origin, Q
             low = std::min(low, piece.low);
             high = std::max(high, piece.high);
         }
-        const int firstRow = std::max(area.top(), int(std::floor(low)));
-        const int lastRow = std::min(area.bottom(), int(std::ceil(high)) - 1);
+        const int firstRow = std::max(clip.top(), floorOf(low));
+        const int lastRow = std::min(clip.bottom(), ceilOf(high) - 1);
         uchar* pixelColumn = bits + qsizetype(origin.x() + column) * 4;
+        clearance.assign(size_t(std::max(0, lastRow - firstRow + 1)), 1.0f);
+        for (const Piece& piece : pieces)
+            addPiece(piece, firstRow, lastRow);
         for (int row = firstRow; row <= lastRow; ++row) {
-            const float top = float(row), bottom = top + 1.0f;
-            float clear = 1.0f;
-            for (const Piece& piece : pieces) {
-                const float overlap = std::min(bottom, piece.high) - std::max(top, piece.low);
-                if (overlap <= 0.0f)
-                    continue;
-                float share = piece.share;
-                if (piece.steep) {
-                    const float centre = piece.centreAtZero + (top + 0.5f) * piece.inverseSlope;
-                    share = std::min(piece.to, centre + piece.halfWidth) -
-                            std::max(piece.from, centre - piece.halfWidth);
-                    if (share <= 0.0f)
-                        continue;
-                }
-                clear *= 1.0f - share * std::min(overlap, 1.0f);
-            }
+            const float clear = clearance[size_t(row - firstRow)];
             const int alpha = int((1.0f - clear) * 255.0f + 0.5f);
             if (alpha <= 0)
                 continue;
             QRgb* pixel = reinterpret_cast<QRgb*>(pixelColumn + (origin.y() + row) * stride);
-            *pixel = qRgb(blendChannel(red, qRed(*pixel), alpha),
-                          blendChannel(green, qGreen(*pixel), alpha),
-                          blendChannel(blue, qBlue(*pixel), alpha));
+            *pixel = alpha >= 255 ? (colour | 0xff000000) : blend(colour, *pixel, uint(alpha));
         }
     }
 }
