@@ -67,30 +67,26 @@ void SpectrumCurveRasterizer::addRunPieces(const Run& run, double left, double r
         return Piece{float(low - half), float(high + half), float(share), false, 0, 0, 0, 0, 0,
                      0, 0, 0, 0};
     };
-    if (run.end - run.begin == 1 || style == Style::Solid) {
-        // A lone point (where the square caps of its two segments reach), or
-        // a solid run taken as a whole.
-        double low = points[run.begin].y(), high = low;
-        for (int i = run.begin + 1; i < run.end; ++i) {
-            low = std::min(low, points[i].y());
-            high = std::max(high, points[i].y());
-        }
-        const double arc = arcs[run.begin];
-        Piece cap = piece(low, high);
-        cap.arcLow = float(arc - half);
-        cap.arcHigh = float(arc + half);
-        pieces.push_back(cap);
-        return;
+    // The run as a whole, from its lowest to its highest point; a lone point
+    // is where the square caps of its two segments reach.
+    double low = points[run.begin].y(), high = low;
+    for (int i = run.begin + 1; i < run.end; ++i) {
+        low = std::min(low, points[i].y());
+        high = std::max(high, points[i].y());
     }
-    // Each vertical leg of a dashed run, square caps at both ends.
-    for (int i = run.begin; i + 1 < run.end; ++i) {
-        const double ya = points[i].y(), yb = points[i + 1].y();
-        Piece leg = piece(std::min(ya, yb), std::max(ya, yb));
-        const double direction = yb >= ya ? 1.0 : -1.0;
-        leg.arcAtZero = float(arcs[i] - ya * direction);
-        leg.arcPerRow = float(direction);
-        pieces.push_back(leg);
+    Piece whole = piece(low, high);
+    const double arc = arcs[run.begin];
+    if (run.end - run.begin == 1) {
+        whole.arcLow = float(arc - half);
+        whole.arcHigh = float(arc + half);
+    } else {
+        // The dashes run on from the first point the way the run sets off.
+        const double first = points[run.begin].y();
+        const double direction = points[run.begin + 1].y() >= first ? 1.0 : -1.0;
+        whole.arcAtZero = float(arc - first * direction);
+        whole.arcPerRow = float(direction);
     }
+    pieces.push_back(whole);
 }
 
 void SpectrumCurveRasterizer::addSegmentPiece(const QPointF& a, const QPointF& b, double arc,
@@ -138,14 +134,57 @@ void SpectrumCurveRasterizer::collectPieces(double left, double right, int first
     }
 }
 
+namespace {
+struct Dashes {
+    float period;
+    float on;
+    float step; // arc length per row; zero: the same dashes on every row
+    bool upwards;
+    float phase;
+    float constant;
+    // The dashes' length in [0, x), x in [0, 2 period).
+    float onBefore(float x) const {
+        return x < on ? x : (x < period ? on : on + std::min(x - period, on));
+    }
+};
+
+// The piece's coverage of rows [from, to], into clear.
+template <bool Steep, bool Dashed>
+void coverRows(const SpectrumCurveRasterizer::Piece& piece, float* clear, int from, int to,
+               Dashes dashes) {
+    for (int i = 0; i <= to - from; ++i) {
+        const int row = Dashed && dashes.upwards ? to - i : from + i;
+        const float top = float(row);
+        const float overlap = std::min(1.0f, overlapOf(top, top + 1.0f, piece.low, piece.high));
+        float share = piece.share;
+        if (Steep) {
+            const float centre = piece.centreAtZero + (top + 0.5f) * piece.inverseSlope;
+            share = std::max(0.0f, overlapOf(piece.from, piece.to, centre - piece.halfWidth,
+                                             centre + piece.halfWidth));
+        }
+        const float cover = share * std::max(0.0f, overlap);
+        if (!Dashed) {
+            clear[row] *= 1.0f - cover;
+            continue;
+        }
+        float dash = dashes.constant;
+        if (dashes.step > 0.0f) {
+            const float next = dashes.phase + dashes.step;
+            dash = (dashes.onBefore(next) - dashes.onBefore(dashes.phase)) / dashes.step;
+            dashes.phase = next >= dashes.period ? next - dashes.period : next;
+        }
+        clear[row] = std::min(clear[row], 1.0f - cover * dash);
+    }
+}
+} // namespace
+
 void SpectrumCurveRasterizer::addPiece(const Piece& piece, int firstRow, int lastRow) {
     const int from = std::max(firstRow, floorOf(piece.low));
     const int to = std::min(lastRow, ceilOf(piece.high) - 1);
     if (from > to)
         return;
     float* clear = clearance.data() - firstRow;
-    const bool dashed = style == Style::Dashed;
-    if (!dashed && !piece.steep) {
+    if (style == Style::Solid && !piece.steep) {
         // Full rows inside, a part of a row at either end.
         const auto partial = [&](int row) {
             const float top = float(row);
@@ -160,51 +199,29 @@ void SpectrumCurveRasterizer::addPiece(const Piece& piece, int firstRow, int las
             clear[row] *= keep;
         return;
     }
+    if (style == Style::Solid) {
+        coverRows<true, false>(piece, clear, from, to, Dashes{});
+        return;
+    }
     // Along the rows the dash phase moves by |arcPerRow| a row; the rows are
     // walked the way the arc length grows.
-    const float step = std::fabs(piece.arcPerRow);
-    const bool upwards = piece.arcPerRow < 0.0f;
-    const float period = float(dashPeriod), on = float(dashOn);
-    const auto onBefore = [&](float x) { // x in [0, 2 period)
-        return x < on ? x : (x < period ? on : on + std::min(x - period, on));
-    };
-    float phase = 0.0f;
-    float constantDash = 1.0f;
-    if (dashed) {
-        if (step > 0.0f) {
-            const float start = piece.arcAtZero + (upwards ? to + 1.0f : float(from)) * piece.arcPerRow;
-            phase = wrap(start, period);
-        } else {
-            const float low = wrap(piece.arcLow, period);
-            const float length = piece.arcHigh - piece.arcLow;
-            constantDash = length > 1e-6f ? (onBefore(low + std::min(length, period)) -
-                                             onBefore(low)) / std::min(length, period)
-                                          : (low < on ? 1.0f : 0.0f);
-        }
+    Dashes dashes{float(dashPeriod), float(dashOn), std::fabs(piece.arcPerRow),
+                  piece.arcPerRow < 0.0f, 0.0f, 1.0f};
+    if (dashes.step > 0.0f) {
+        const float start =
+            piece.arcAtZero + (dashes.upwards ? to + 1.0f : float(from)) * piece.arcPerRow;
+        dashes.phase = wrap(start, dashes.period);
+    } else {
+        const float low = wrap(piece.arcLow, dashes.period);
+        const float length = std::min(piece.arcHigh - piece.arcLow, dashes.period);
+        dashes.constant = length > 1e-6f
+                              ? (dashes.onBefore(low + length) - dashes.onBefore(low)) / length
+                              : (low < dashes.on ? 1.0f : 0.0f);
     }
-    for (int i = 0; i <= to - from; ++i) {
-        const int row = upwards ? to - i : from + i;
-        const float top = float(row);
-        const float overlap = std::min(1.0f, overlapOf(top, top + 1.0f, piece.low, piece.high));
-        float share = piece.share;
-        if (piece.steep) {
-            const float centre = piece.centreAtZero + (top + 0.5f) * piece.inverseSlope;
-            share = std::max(0.0f, overlapOf(piece.from, piece.to, centre - piece.halfWidth,
-                                             centre + piece.halfWidth));
-        }
-        const float cover = share * std::max(0.0f, overlap);
-        if (!dashed) {
-            clear[row] *= 1.0f - cover;
-            continue;
-        }
-        float dash = constantDash;
-        if (step > 0.0f) {
-            const float next = phase + step;
-            dash = (onBefore(next) - onBefore(phase)) / step;
-            phase = next >= period ? next - period : next;
-        }
-        clear[row] = std::min(clear[row], 1.0f - cover * dash);
-    }
+    if (piece.steep)
+        coverRows<true, true>(piece, clear, from, to, dashes);
+    else
+        coverRows<false, true>(piece, clear, from, to, dashes);
 }
 
 void SpectrumCurveRasterizer::draw(QImage& image, const QPoint& origin, const QRect& clip,

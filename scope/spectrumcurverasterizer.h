@@ -20,9 +20,9 @@ class QImage;
 // segments and along it for steep ones). Each of those is an interval of
 // rows with a share of the column's width. A solid line blends them over one
 // another, as separately stroked lines do; a dashed one (4 on, 2 off, in
-// line widths, running on along the whole polyline) keeps the highest, as a
-// single stroked path does, each weighted by the dashes along its row. Every
-// pixel is written once.
+// line widths, running on along the whole polyline, and through each run
+// the way it sets off) keeps the highest, as a single stroked path does,
+// each weighted by the dashes along its row. Every pixel is written once.
 class SpectrumCurveRasterizer {
 public:
     enum class Style { Solid, Dashed };
@@ -34,7 +34,6 @@ public:
     // point (x, y) lands on the image at origin + (x, y).
     void draw(QImage& image, const QPoint& origin, const QRect& clip, QRgb colour);
 
-private:
     // An interval of rows reaching a pixel column over a share of its width.
     // A steep segment's share varies by row: its horizontal band of half
     // width halfWidth around x = centreAtZero + y * inverseSlope, within
@@ -55,6 +54,7 @@ private:
         float arcLow;
         float arcHigh;
     };
+private:
     // The points [begin, end) at one x.
     struct Run {
         double x;
