@@ -413,30 +413,35 @@ void SpectrumAnalyzer::paintCurve(QImage& target, const QPoint& origin, const QR
     }
 }
 
+int SpectrumAnalyzer::chunkCount(const QRect& plot) {
+    return (plot.width() + chunkColumns - 1) / chunkColumns;
+}
+
 QVector<QPair<int, int>> SpectrumAnalyzer::curveRows(const QRect& plot, double ratio) {
-    const int chunks = (plot.width() + chunkColumns - 1) / chunkColumns;
-    QVector<QPair<int, int>> rows(chunks, {INT_MAX, INT_MIN});
+    // The curve's chunks first, then the peak envelope's: apart, the two
+    // thin bands repaint less than the tall one between them would.
+    const int chunks = chunkCount(plot);
+    QVector<QPair<int, int>> rows(2 * chunks, {INT_MAX, INT_MIN});
     // The antialiased edges and the dashes' caps reach a little beyond.
     const int reach = int(std::ceil(curveWidth * ratio / 2.0)) + 2;
-    const auto chunkAt = [&](double x) {
-        return std::clamp((int(std::floor(x)) - plot.left()) / chunkColumns, 0, chunks - 1);
+    const auto chunkAt = [&](int x) {
+        return std::clamp((x - plot.left()) / chunkColumns, 0, chunks - 1);
     };
-    const auto add = [&](const QVector<QPointF>& points) {
+    // The points lie on whole device pixels.
+    const auto add = [&](const QVector<QPointF>& points, QPair<int, int>* chunkRows) {
         for (int i = 0; i < points.size(); ++i) {
-            const QPointF& a = points[i];
-            const QPointF& b = points[std::min(i + 1, points.size() - 1)];
-            const QPair<int, int> span{
-                std::max(plot.top(), int(std::floor(std::min(a.y(), b.y()))) - reach),
-                std::min(plot.bottom(), int(std::ceil(std::max(a.y(), b.y()))) + reach)};
+            const QPoint a = points[i].toPoint();
+            const QPoint b = points[std::min(i + 1, points.size() - 1)].toPoint();
+            const QPair<int, int> span{std::max(plot.top(), std::min(a.y(), b.y()) - reach),
+                                       std::min(plot.bottom(), std::max(a.y(), b.y()) + reach)};
             const int last = chunkAt(b.x() + reach);
-            for (int chunk = chunkAt(std::max(plot.left(), int(a.x()) - reach)); chunk <= last;
-                 ++chunk)
-                rows[chunk] = unite(rows[chunk], span);
+            for (int chunk = chunkAt(std::max(plot.left(), a.x() - reach)); chunk <= last; ++chunk)
+                chunkRows[chunk] = unite(chunkRows[chunk], span);
         }
     };
+    add(curvePointsOf(plot, false), rows.data());
     if (engine.peakHold())
-        add(curvePointsOf(plot, true));
-    add(curvePointsOf(plot, false));
+        add(curvePointsOf(plot, true), rows.data() + chunks);
     return rows;
 }
 
@@ -444,7 +449,7 @@ QRect SpectrumAnalyzer::chunkRect(const QRect& plot, int chunk,
                                   const QPair<int, int>& rows) const {
     if (rows.first > rows.second)
         return QRect();
-    const int left = plot.left() + chunk * chunkColumns;
+    const int left = plot.left() + chunk % chunkCount(plot) * chunkColumns;
     const int right = std::min(plot.right(), left + chunkColumns - 1);
     return QRect(QPoint(left, rows.first), QPoint(right, rows.second));
 }

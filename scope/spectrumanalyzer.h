@@ -81,7 +81,9 @@ private:
     void paintCurve(QImage& target, const QPoint& origin, const QRegion& parts, const QRect& plot,
                     bool peaks, double width, const QColor& colour,
                     SpectrumCurveRasterizer::Style style);
-    // Rows the curves on the device plot reach, per chunk of columns.
+    static int chunkCount(const QRect& plot);
+    // Rows the curve and the peak envelope on the device plot reach, per
+    // chunk of columns: the curve's chunks, then the envelope's.
     QVector<QPair<int, int>> curveRows(const QRect& plot, double ratio);
     QRect chunkRect(const QRect& plot, int chunk, const QPair<int, int>& rows) const;
     void rememberShownCurves(const QRect& plot, double ratio, const QRegion& painted);
@@ -112,8 +114,9 @@ private:
     // The next refresh repaints everything (the hover readout moved).
     bool fullRefresh = true;
     // What the screen shows of the curves: the device plot they were drawn
-    // on and, per chunk of its columns, the rows they reach (first > second:
-    // none), so that a new spectrum repaints only those and the new ones.
+    // on and, per chunk of its columns and curve, the rows they reach
+    // (first > second: none), so that a new spectrum repaints only those and
+    // the new ones.
     QRect shownPlot;
     double shownRatio = 1.0;
     QVector<QPair<int, int>> shownRows;
