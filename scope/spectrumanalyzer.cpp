@@ -147,7 +147,9 @@ void SpectrumAnalyzer::onRefresh() {
         return;
     }
     dirty = false;
-    if (fullRefresh) {
+    // The hover readout shows the level under the mouse, which a new
+    // spectrum changes too.
+    if (fullRefresh || hovering) {
         fullRefresh = false;
         update();
         return;

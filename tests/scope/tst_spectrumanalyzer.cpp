@@ -562,18 +562,29 @@ void TestSpectrumAnalyzer::partialRepaintsShowTheWholePicture() {
     QVERIFY(ViewPainting::showExposed(view, 800, 400));
     ViewPainting::PaintCounter paints(view);
     QRandomGenerator random(mode);
-    for (int i = 0; i < 6; ++i) {
+    const auto newSpectrum = [&] {
         const int bin = 40 + int(random.bounded(900));
         const double amplitude = 0.05 + random.generateDouble();
         const int before = paints.count;
         view.feedAudio(binCentredSine(4096, bin, 4096, amplitude), 4096);
-        QTRY_VERIFY(paints.count > before);
-    }
-    const QImage shown = view.screen()->grabWindow(view.winId()).toImage().convertToFormat(
-        QImage::Format_RGB32);
-    const QImage full = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(shown.size(), full.size());
-    QCOMPARE(shown, full);
+        return QTest::qWaitFor([&] { return paints.count > before; });
+    };
+    const auto shownIsFull = [&] {
+        const QImage shown = view.screen()->grabWindow(view.winId()).toImage().convertToFormat(
+            QImage::Format_RGB32);
+        return shown == view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(newSpectrum());
+    QVERIFY(shownIsFull());
+    // With the hover readout shown, its level changes with each spectrum.
+    const QPoint over = view.spectrumPlotRect().center();
+    QMouseEvent move(QEvent::MouseMove, over, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &move);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(newSpectrum());
+    QVERIFY(!view.hoverReadout().isEmpty());
+    QVERIFY(shownIsFull());
 }
 
 void TestSpectrumAnalyzer::waterfallRowsNewestAtTop_data() {
