@@ -346,16 +346,21 @@ void SpectrumAnalyzer::paintSpectrum(QPainter& painter, const DevicePixelFrame& 
     const QRect plot = frame.map(logicalPlot);
     // The curves go straight into the painter's image when it can take
     // them, else into a copy of the plot that is then drawn.
+    // Only what reaches the window is on the screen.
+    QBackingStore* store = backingStore();
+    const bool onScreen = store && painter.paintEngine()->paintDevice() == store->paintDevice();
     if (direct) {
         paintCurves(*direct, frame.deviceRect().topLeft(), writable, plot, frame.ratio());
-        // Only what reaches the window is on the screen.
-        QBackingStore* store = backingStore();
-        if (store && painter.paintEngine()->paintDevice() == store->paintDevice())
+        if (onScreen)
             rememberShownCurves(plot, frame.ratio(), writable);
     } else {
         curveImage = staticLayer.copy(plot);
         paintCurves(curveImage, -plot.topLeft(), QRegion(plot), plot, frame.ratio());
         painter.drawImage(plot.topLeft(), curveImage);
+        // What this left on the screen is not followed: the next spectrum
+        // repaints everything.
+        if (onScreen)
+            shownPlot = QRect();
     }
 
     if (!hovering || !logicalPlot.contains(hoverPos))
