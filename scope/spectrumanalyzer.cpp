@@ -485,7 +485,6 @@ QRegion SpectrumAnalyzer::changedRegion() {
     const QRect spectrum = spectrumPlotRect();
     if (!spectrum.isNull() && shownPlot.isNull())
         return QRegion(rect());
-    QRegion region;
     // Logical pixels around a rectangle of device pixels.
     const auto logical = [&](const QRect& device) {
         const double r = shownRatio;
@@ -494,18 +493,24 @@ QRegion SpectrumAnalyzer::changedRegion() {
                      QPoint(int(std::ceil((device.right() + 1) / r)) + 1,
                             int(std::ceil((device.bottom() + 1) / r)) + 1));
     };
+    QVector<QRegion> parts;
     if (!waterfall.isNull())
-        region += waterfall.adjusted(-1, -1, 1, 1);
+        parts.push_back(waterfall.adjusted(-1, -1, 1, 1));
     if (!spectrum.isNull()) {
         const QVector<QPair<int, int>> now = curveRows(shownPlot, shownRatio);
         for (int chunk = 0; chunk < now.size() && chunk < shownRows.size(); ++chunk) {
             const QRect reached =
                 chunkRect(shownPlot, chunk, unite(shownRows[chunk], now[chunk]));
             if (!reached.isNull())
-                region += logical(reached);
+                parts.push_back(logical(reached));
         }
     }
-    return region & rect();
+    // United pairwise: adding the rectangles one by one to a growing region
+    // costs the square of their number.
+    for (int step = 1; step < parts.size(); step *= 2)
+        for (int i = 0; i + step < parts.size(); i += 2 * step)
+            parts[i] = parts[i].united(parts[i + step]);
+    return parts.isEmpty() ? QRegion() : parts.first() & rect();
 }
 
 const QVector<QPointF>& SpectrumAnalyzer::curvePointsOf(const QRect& plot, bool peaks) {
