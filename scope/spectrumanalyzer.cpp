@@ -426,9 +426,16 @@ int SpectrumAnalyzer::chunkCount(const QRect& plot) {
 
 QVector<QPair<int, int>> SpectrumAnalyzer::curveRows(const QRect& plot, double ratio) {
     // The curve's chunks first, then the peak envelope's: apart, the two
-    // thin bands repaint less than the tall one between them would.
+    // thin bands repaint less than the tall one between them would. Made
+    // once per spectrum, for the refresh and again after the paint.
+    if (rowsCache.plot == plot && rowsCache.ratio == ratio && rowsCache.generation == generation)
+        return rowsCache.rows;
     const int chunks = chunkCount(plot);
-    QVector<QPair<int, int>> rows(2 * chunks, {INT_MAX, INT_MIN});
+    QVector<QPair<int, int>>& rows = rowsCache.rows;
+    rows.fill({INT_MAX, INT_MIN}, 2 * chunks);
+    rowsCache.plot = plot;
+    rowsCache.ratio = ratio;
+    rowsCache.generation = generation;
     // The antialiased edges and the dashes' caps reach a little beyond.
     const int reach = int(std::ceil(curveWidth * ratio / 2.0)) + 2;
     const auto chunkAt = [&](int x) {

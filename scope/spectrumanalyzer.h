@@ -144,6 +144,13 @@ private:
     };
     CurvePoints levelPoints;
     CurvePoints peakPoints;
+    struct CurveRows {
+        QVector<QPair<int, int>> rows;
+        QRect plot;
+        double ratio = 0.0;
+        quint64 generation = ~quint64(0);
+    };
+    CurveRows rowsCache;
     SpectrumCurveRasterizer curveRasterizer;
     QImage curveImage; // the plot with its curves, when not drawn in place
 };
