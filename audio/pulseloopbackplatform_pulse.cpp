@@ -309,7 +309,10 @@ CaptureResult PulseLoopbackPlatform::initializeStream(LoopbackAudioClient* clien
     const pa_usec_t bufferUsec = static_cast<pa_usec_t>(bufferDuration / 10);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(pa_usec_to_bytes(bufferUsec, &sampleSpec));
-    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(bufferUsec / 10, &sampleSpec));
+    // Packets of a fifth of the buffer (20 ms at the 100 ms buffer): each
+    // packet costs a wake-up of the server and of the GUI thread that reads
+    // it, and 20 ms is still well within one 33 ms frame of the views.
+    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(bufferUsec / 5, &sampleSpec));
     attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
     // Corked until started; never moved to another source, so that losing the
     // monitored sink ends the capture instead of silently recording elsewhere.

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace {
@@ -21,7 +23,10 @@ const QColor holdColour(255, 190, 80);
 constexpr double silence = StereoLevelBallistics::silenceDb;
 } // namespace
 
-StereoLevelMeter::StereoLevelMeter(QWidget* parent) : QWidget(parent) {
+StereoLevelMeter::StereoLevelMeter(QWidget* parent)
+    // Looked up once: asking the font database costs more than a whole paint.
+    : QWidget(parent), textFont(QFontDatabase::systemFont(QFontDatabase::FixedFont)),
+      lineHeight(QFontMetrics(textFont).height()) {
     // paintEvent covers every pixel: Qt need not paint the panel under it
     // at every tick.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -41,21 +46,66 @@ void StereoLevelMeter::tick() {
 }
 
 void StereoLevelMeter::advance(double seconds) {
-    // Silence that has settled at the floor draws the same bars every tick.
-    const QVector<double> before = drawnState();
+    // Only the parts whose pixels move are repainted: at 30 ticks a second
+    // the scale and whatever stays put would otherwise be drawn anew each
+    // time, and silence settled at the floor repaints nothing.
+    const DrawnChannel before[2] = {drawnChannel(0), drawnChannel(1)};
     ballistics.tick(seconds);
-    if (drawnState() != before)
-        update();
+    const int barEnd = barEndForWidth(width());
+    for (int c = 0; c < 2; ++c) {
+        const DrawnChannel now = drawnChannel(c);
+        // A logical pixel of margin: at a fractional ratio the repainted
+        // device pixels must hold every one the bar or text may touch.
+        const QRect bar = barRect(c, barEnd);
+        for (const auto& [from, to] : now.changedColumns(before[c]))
+            update(QRect(from - 1, bar.top() - 1, to - from + 2, bar.height() + 2));
+        if (now.readout != before[c].readout)
+            update(readoutRect(c, barEnd).adjusted(-1, -1, 1, 1));
+    }
 }
 
-QVector<double> StereoLevelMeter::drawnState() const {
-    // What the painting depends on: each channel's three levels.
-    QVector<double> state;
-    for (int c = 0; c < 2; ++c) {
-        const StereoLevelBallistics::Channel& ch = ballistics.channel(c);
-        state << ch.rmsDb << ch.peakDb << ch.holdDb;
-    }
-    return state;
+StereoLevelMeter::DrawnChannel StereoLevelMeter::drawnChannel(int channel) const {
+    // What the painting of a channel depends on, in pixels and text, at the
+    // current width.
+    const StereoLevelBallistics::Channel& ch = ballistics.channel(channel);
+    const int barEnd = barEndForWidth(width());
+    const int barWidth = barEnd - barLeft;
+    DrawnChannel drawn;
+    drawn.rmsX = std::max(barLeft, levelX(ch.rmsDb, barWidth));
+    if (ch.peakDb > silence)
+        drawn.peakX = std::min(barEnd - 1, levelX(ch.peakDb, barWidth));
+    if (ch.holdDb > silence)
+        drawn.holdX = std::min(barEnd - 1, levelX(ch.holdDb, barWidth));
+    drawn.readout = readoutText(channel);
+    return drawn;
+}
+
+QVector<QPair<int, int>> StereoLevelMeter::DrawnChannel::changedColumns(
+    const DrawnChannel& before) const {
+    // The columns from ... to (exclusive) whose pixels differ: between the
+    // two ends of the level bar, and each moved marker's old and new column.
+    QVector<QPair<int, int>> spans;
+    if (rmsX != before.rmsX)
+        spans.append({std::min(rmsX, before.rmsX), std::max(rmsX, before.rmsX)});
+    const auto marker = [&](int x, int previous) {
+        if (x == previous)
+            return;
+        for (int column : {x, previous}) {
+            if (column >= 0)
+                spans.append({column, column + 1});
+        }
+    };
+    marker(peakX, before.peakX);
+    marker(holdX, before.holdX);
+    return spans;
+}
+
+QRect StereoLevelMeter::barRect(int channel, int barEnd) {
+    return QRect(barLeft, channelTop(channel), barEnd - barLeft, 18);
+}
+
+QRect StereoLevelMeter::readoutRect(int channel, int barEnd) {
+    return QRect(barEnd + 4, channelTop(channel), 106, 19);
 }
 
 void StereoLevelMeter::reset() {
@@ -89,41 +139,88 @@ QString StereoLevelMeter::readoutText(int channel) const {
     return levelText(ch.rmsDb) + QLatin1Char('/') + levelText(ch.peakDb);
 }
 
-void StereoLevelMeter::paintEvent(QPaintEvent*) {
+void StereoLevelMeter::paintEvent(QPaintEvent* event) {
     // Bars and markers are filled in the widget's device pixels, each
     // logical pixel column or row becoming the device pixels it covers, so
     // edges stay sharp at any ratio; the text is laid out in logical pixels.
+    // A tick repaints a bar or a readout: laying out text that lies outside
+    // the repainted region would cost more than all the rest.
+    const QRegion& dirty = event->region();
     QPainter painter(this);
     const DevicePixelFrame frame(painter, size());
     frame.useDevicePixels(painter);
-    painter.fillRect(QRect(QPoint(0, 0), frame.size()), background);
+    // Only the repainted parts are cleared, each with a logical pixel to
+    // spare, which the clip then trims to the repainted device pixels.
+    for (const QRect& part : dirty)
+        painter.fillRect(frame.map(part.adjusted(-1, -1, 1, 1)), background);
     painter.save();
     frame.useLogicalPixels(painter);
-    painter.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    painter.setFont(textFont);
     const int barEnd = barEndForWidth(width());
     const int barWidth = barEnd - barLeft;
-    painter.setPen(scaleColour);
-    for (int db : scaleLabels(barWidth))
-        painter.drawText(QRect(levelX(db, barWidth) - 19, 0, 38, 17), Qt::AlignCenter,
-                         QString::number(db));
-    painter.drawText(QRect(barEnd + 5, 0, 102, 17), Qt::AlignCenter, QStringLiteral("RMS / PK"));
+    if (dirty.intersects(QRect(0, 0, width(), 17))) {
+        painter.setPen(scaleColour);
+        for (int db : scaleLabels(barWidth))
+            painter.drawText(QRect(levelX(db, barWidth) - 19, 0, 38, 17), Qt::AlignCenter,
+                             QString::number(db));
+        painter.drawText(QRect(barEnd + 5, 0, 102, 17), Qt::AlignCenter,
+                         QStringLiteral("RMS / PK"));
+    }
     for (int channel = 0; channel < 2; ++channel)
-        paintChannelText(painter, channel, barEnd);
+        paintChannelText(painter, dirty, channel, barEnd);
     painter.restore();
-    paintChannel(painter, frame, 0, barEnd);
-    paintChannel(painter, frame, 1, barEnd);
+    for (int channel = 0; channel < 2; ++channel) {
+        if (dirty.intersects(barRect(channel, barEnd)))
+            paintChannel(painter, frame, channel, barEnd);
+    }
 }
 
 int StereoLevelMeter::channelTop(int channel) {
     return 20 + 27 * channel;
 }
 
-void StereoLevelMeter::paintChannelText(QPainter& painter, int channel, int barEnd) const {
-    const int top = channelTop(channel);
+void StereoLevelMeter::paintChannelText(QPainter& painter, const QRegion& dirty, int channel,
+                                        int barEnd) const {
     painter.setPen(textColour);
-    painter.drawText(QRect(3, top, 20, 19), Qt::AlignCenter,
-                     channel == 0 ? QStringLiteral("L") : QStringLiteral("R"));
-    painter.drawText(QRect(barEnd + 4, top, 106, 19), Qt::AlignCenter, readoutText(channel));
+    const QRect letter(3, channelTop(channel), 20, 19);
+    if (dirty.intersects(letter))
+        painter.drawText(letter, Qt::AlignCenter,
+                         channel == 0 ? QStringLiteral("L") : QStringLiteral("R"));
+    const QRect readout = readoutRect(channel, barEnd);
+    if (dirty.intersects(readout))
+        paintReadout(painter, readout, channel);
+}
+
+void StereoLevelMeter::paintReadout(QPainter& painter, const QRect& box, int channel) const {
+    // Laid out as "RMS", "/", "peak", each a text prepared once with its
+    // width: the readout changes at almost every tick, and laying out the
+    // whole string anew is most of what repainting it costs. Placed as one
+    // centred line would be.
+    const StereoLevelBallistics::Channel& ch = ballistics.channel(channel);
+    const PreparedText* parts[] = {&preparedText(levelText(ch.rmsDb)),
+                                   &preparedText(QStringLiteral("/")),
+                                   &preparedText(levelText(ch.peakDb))};
+    double width = 0;
+    for (const PreparedText* part : parts)
+        width += part->width;
+    QPointF at(box.x() + (box.width() - width) / 2, box.y() + (box.height() - lineHeight) / 2.0);
+    for (const PreparedText* part : parts) {
+        painter.drawStaticText(at, part->text);
+        at.rx() += part->width;
+    }
+}
+
+const StereoLevelMeter::PreparedText& StereoLevelMeter::preparedText(const QString& text) const {
+    // A level text is one of about 600 ("<-60", "-59.9" ... "0.0"), so the
+    // cache stays small.
+    auto found = preparedTexts.find(text);
+    if (found == preparedTexts.end()) {
+        PreparedText prepared{QStaticText(text), QFontMetricsF(textFont).horizontalAdvance(text)};
+        prepared.text.setTextFormat(Qt::PlainText);
+        prepared.text.prepare(QTransform(), textFont);
+        found = preparedTexts.insert(text, prepared);
+    }
+    return *found;
 }
 
 void StereoLevelMeter::paintChannel(QPainter& painter, const DevicePixelFrame& frame, int channel,

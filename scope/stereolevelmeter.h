@@ -3,6 +3,9 @@
 #include "scope/stereolevelballistics.h"
 
 #include <QElapsedTimer>
+#include <QFont>
+#include <QHash>
+#include <QStaticText>
 #include <QWidget>
 
 // Horizontal left/right meter of RMS level, sample peak and peak hold on a
@@ -36,13 +39,35 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What is drawn of a channel: the bar's end, the markers' columns (-1:
+    // none) and the readout; and the column spans that differ from another.
+    struct DrawnChannel {
+        int rmsX = 0;
+        int peakX = -1;
+        int holdX = -1;
+        QString readout;
+        QVector<QPair<int, int>> changedColumns(const DrawnChannel& before) const;
+    };
+
     static int channelTop(int channel);
-    void paintChannelText(class QPainter& painter, int channel, int barEnd) const;
+    static QRect barRect(int channel, int barEnd);
+    static QRect readoutRect(int channel, int barEnd);
+    DrawnChannel drawnChannel(int channel) const;
+    void paintChannelText(class QPainter& painter, const class QRegion& dirty, int channel,
+                          int barEnd) const;
+    void paintReadout(class QPainter& painter, const QRect& box, int channel) const;
+    struct PreparedText {
+        QStaticText text;
+        double width;
+    };
+    const PreparedText& preparedText(const QString& text) const;
     // Bars and markers, the painter drawing in the frame's device pixels.
     void paintChannel(class QPainter& painter, const class DevicePixelFrame& frame, int channel,
                       int barEnd) const;
-    QVector<double> drawnState() const;
 
     StereoLevelBallistics ballistics;
     QElapsedTimer tickClock;
+    QFont textFont;
+    int lineHeight;
+    mutable QHash<QString, PreparedText> preparedTexts;
 };

@@ -9,6 +9,7 @@
 #include <limits>
 #include <QApplication>
 #include <QImage>
+#include <QPaintEvent>
 
 namespace {
 
@@ -77,6 +78,7 @@ private slots:
     void zonesAndMarkersOfAModerateLevel_data() { ViewPainting::addRatioRows(); }
     void zonesAndMarkersOfAModerateLevel();
     void settledLevelsAreNotRepainted();
+    void aTickRepaintsOnlyWhatMoved();
 };
 
 void TestStereoLevelMeter::levelsOfKnownSignals_data() {
@@ -368,6 +370,45 @@ void TestStereoLevelMeter::settledLevelsAreNotRepainted() {
     meter.addBlock(constantBlock(480, 0.5f), 480);
     meter.advance(0.033);
     QTRY_COMPARE(paints.count, 1);
+}
+
+namespace {
+
+// The union of the regions a widget repaints.
+class PaintedRegion : public QObject {
+public:
+    explicit PaintedRegion(QWidget& widget) { widget.installEventFilter(this); }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+} // namespace
+
+void TestStereoLevelMeter::aTickRepaintsOnlyWhatMoved() {
+    // A tick with the left channel rising and the right one silent repaints
+    // the left bar and readout, and neither the scale nor the right channel.
+    StereoLevelMeter meter;
+    QVERIFY(ViewPainting::showExposed(meter, 440, 82));
+    QTest::qWait(50);
+    PaintedRegion painted(meter);
+    QVector<float> block(2 * 480, 0.0f);
+    for (int i = 0; i < 480; ++i)
+        block[2 * i] = 0.5f;
+    meter.addBlock(block, 480);
+    meter.advance(0.033);
+    QTRY_VERIFY(!painted.region.isEmpty());
+    const int barEnd = StereoLevelMeter::barEndForWidth(440);
+    QVERIFY(painted.region.intersects(QRect(30, 29, 1, 1)));          // left bar
+    QVERIFY(painted.region.intersects(QRect(barEnd + 50, 29, 1, 1))); // left readout
+    QVERIFY(!painted.region.intersects(QRect(0, 0, 440, 17)));        // scale
+    QVERIFY(!painted.region.intersects(QRect(0, 49, 440, 33)));       // right channel
+    QCOMPARE(meter.readoutText(1), QString("<-60/<-60"));
 }
 
 ONDAVOX_TEST_MAIN(TestStereoLevelMeter)
