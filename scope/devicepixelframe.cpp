@@ -77,3 +77,20 @@ QImage* DevicePixelFrame::directImage(QPainter& painter, const QRect& part) cons
         return nullptr;
     return image;
 }
+
+QImage* DevicePixelFrame::directImage(QPainter& painter, QRegion* writable) const {
+    const QPaintEngine* engine = painter.paintEngine();
+    if (!engine)
+        return nullptr;
+    QRegion clip = engine->systemClip();
+    if (clip.isEmpty())
+        clip = QRegion(device);
+    clip &= device;
+    if (clip.isEmpty())
+        return nullptr;
+    clip.translate(-device.topLeft());
+    QImage* image = directImage(painter, *clip.begin());
+    if (image)
+        *writable = clip;
+    return image;
+}

@@ -6,6 +6,7 @@
 
 class QImage;
 class QPainter;
+class QRegion;
 
 // Where a widget's pixels lie on the device its painter draws on. At a
 // fractional device pixel ratio (125 %, 150 % or a display of 99.9 dpi) Qt
@@ -51,6 +52,11 @@ public:
     // (x, y); else null. Composing a frame in an image of its own and then
     // copying it costs as much again at full screen.
     QImage* directImage(QPainter& painter, const QRect& part) const;
+    // The same image when the painter may change only part of the widget
+    // (a paint event for less than all of it), with that part in writable
+    // (in widget device pixels): only pixels in it may be written. Null
+    // when there is no such image.
+    QImage* directImage(QPainter& painter, QRegion* writable) const;
 
 private:
     int toPixel(double logical, double originDevice, int first) const;

@@ -5,11 +5,14 @@
 #include "scope/scopenumbertext.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <QAudioFormat>
+#include <QBackingStore>
 #include <QFontDatabase>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
 
@@ -25,6 +28,11 @@ const QColor hoverLineColour(220, 230, 237);
 const QColor hoverBoxColour(8, 12, 16, 220);
 constexpr int labelBoxWidth = 47;
 constexpr double curveWidth = 1.4; // logical pixels
+constexpr int chunkColumns = 32;    // device columns of a repainted part of the plot
+
+QPair<int, int> unite(const QPair<int, int>& a, const QPair<int, int>& b) {
+    return {std::min(a.first, b.first), std::max(a.second, b.second)};
+}
 
 // One device pixel wide at any ratio: Qt's fast path for thin lines.
 QPen thinPen(const QColor& colour, Qt::PenStyle style = Qt::SolidLine) {
@@ -54,8 +62,10 @@ QSize SpectrumAnalyzer::sizeHint() const {
 }
 
 void SpectrumAnalyzer::feedAudio(const QVector<float>& interleavedStereo, int frames) {
-    if (engine.feed(interleavedStereo, frames))
+    if (engine.feed(interleavedStereo, frames)) {
+        ++generation;
         markForRefresh();
+    }
 }
 
 void SpectrumAnalyzer::markForRefresh() {
@@ -123,6 +133,7 @@ void SpectrumAnalyzer::setDisplayMode(int newMode) {
 }
 
 void SpectrumAnalyzer::markChanged() {
+    ++generation;
     dirty = true;
     update();
 }
@@ -136,18 +147,27 @@ void SpectrumAnalyzer::onRefresh() {
         return;
     }
     dirty = false;
-    update();
+    // The hover readout shows the level under the mouse, which a new
+    // spectrum changes too.
+    if (fullRefresh || hovering) {
+        fullRefresh = false;
+        update();
+        return;
+    }
+    update(changedRegion());
 }
 
 void SpectrumAnalyzer::mouseMoveEvent(QMouseEvent* event) {
     hoverPos = event->pos();
     hovering = true;
+    fullRefresh = true;
     markForRefresh();
     QWidget::mouseMoveEvent(event);
 }
 
 void SpectrumAnalyzer::leaveEvent(QEvent* event) {
     hovering = false;
+    fullRefresh = true;
     markForRefresh();
     QWidget::leaveEvent(event);
 }
@@ -230,20 +250,21 @@ void SpectrumAnalyzer::paintEvent(QPaintEvent*) {
     }
     frame.useDevicePixels(painter);
     painter.setFont(fixedFont);
+    // Only the part Qt repaints may be written: after a new spectrum that is
+    // the curves' old and new rows and the waterfall.
+    QRegion painted(QRect(QPoint(0, 0), frame.size()));
+    QImage* direct = frame.directImage(painter, &painted);
     const QRect spectrum = spectrumSection();
     const QRect waterfall = waterfallSection();
     // The waterfall image covers its plot, so that part of the static layer
     // is left out of the copy.
-    const QRect waterfallPlot = waterfall.isNull() ? QRect() : frame.map(plotRectOf(waterfall));
-    if (waterfallPlot.isNull() || engine.waterfall().isNull()) {
-        painter.drawImage(0, 0, staticLayer);
-    } else {
-        const QRegion uncovered = QRegion(staticLayer.rect()).subtracted(waterfallPlot);
-        for (const QRect& part : uncovered)
-            painter.drawImage(part.topLeft(), staticLayer, part);
-    }
+    const QRect waterfallPlot = waterfall.isNull() || engine.waterfall().isNull()
+                                    ? QRect()
+                                    : frame.map(plotRectOf(waterfall));
+    for (const QRect& part : painted.subtracted(waterfallPlot))
+        painter.drawImage(part.topLeft(), staticLayer, part);
     if (!spectrum.isNull())
-        paintSpectrum(painter, frame, spectrum);
+        paintSpectrum(painter, frame, spectrum, direct, painted);
     if (!waterfall.isNull())
         paintWaterfall(painter, frame, waterfall);
 }
@@ -316,23 +337,31 @@ void SpectrumAnalyzer::paintSpectrumStatic(QPainter& painter, const DevicePixelF
 }
 
 void SpectrumAnalyzer::paintSpectrum(QPainter& painter, const DevicePixelFrame& frame,
-                                     const QRect& section) {
+                                     const QRect& section, QImage* direct,
+                                     const QRegion& writable) {
     // The plot, title, grids and labels are in the static layer.
     const QRect logicalPlot = plotRectOf(section);
     if (logicalPlot.isNull())
         return;
     const QRect plot = frame.map(logicalPlot);
-    painter.save();
-    painter.setClipRect(plot);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    updateCurveColumns(plot);
-    if (engine.peakHold()) {
-        painter.setPen(thinPen(peakColour, Qt::DashLine));
-        paintCurve(painter, plot, engine.peakDb());
+    // The curves go straight into the painter's image when it can take
+    // them, else into a copy of the plot that is then drawn.
+    // Only what reaches the window is on the screen.
+    QBackingStore* store = backingStore();
+    const bool onScreen = store && painter.paintEngine()->paintDevice() == store->paintDevice();
+    if (direct) {
+        paintCurves(*direct, frame.deviceRect().topLeft(), writable, plot, frame.ratio());
+        if (onScreen)
+            rememberShownCurves(plot, frame.ratio(), writable);
+    } else {
+        curveImage = staticLayer.copy(plot);
+        paintCurves(curveImage, -plot.topLeft(), QRegion(plot), plot, frame.ratio());
+        painter.drawImage(plot.topLeft(), curveImage);
+        // What this left on the screen is not followed: the next spectrum
+        // repaints everything.
+        if (onScreen)
+            shownPlot = QRect();
     }
-    painter.setPen(QPen(curveColour, frame.length(curveWidth), Qt::SolidLine));
-    paintCurve(painter, plot, engine.smoothedDb());
-    painter.restore();
 
     if (!hovering || !logicalPlot.contains(hoverPos))
         return;
@@ -365,13 +394,146 @@ void SpectrumAnalyzer::updateCurveColumns(const QRect& plot) {
         binColumn[k] = (logAxis && k * binWidth < 20.0) ? -1 : int(axis.curveX(k, n));
 }
 
-void SpectrumAnalyzer::paintCurve(QPainter& painter, const QRect& plot,
-                                  const QVector<double>& levels) {
+void SpectrumAnalyzer::paintCurves(QImage& target, const QPoint& origin, const QRegion& parts,
+                                   const QRect& plot, double ratio) {
+    // The peak envelope in 1-pixel dashes, the curve over it.
+    if (engine.peakHold())
+        paintCurve(target, origin, parts, plot, true, 1.0, peakColour,
+                   SpectrumCurveRasterizer::Style::Dashed);
+    paintCurve(target, origin, parts, plot, false, curveWidth * ratio, curveColour,
+               SpectrumCurveRasterizer::Style::Solid);
+}
+
+void SpectrumAnalyzer::paintCurve(QImage& target, const QPoint& origin, const QRegion& parts,
+                                  const QRect& plot, bool peaks, double width,
+                                  const QColor& colour, SpectrumCurveRasterizer::Style style) {
+    const QVector<QPointF>& points = curvePointsOf(plot, peaks);
+    curveRasterizer.setPolyline(points.constData(), points.size(), width, style);
+    // A repainted region is a band of rectangles per chunk of columns;
+    // taken chunk by chunk, each column is drawn once or twice rather than
+    // once per band.
+    for (int left = plot.left(); left <= plot.right(); left += chunkColumns) {
+        const QRect strip(left, plot.top(), std::min(chunkColumns, plot.right() - left + 1),
+                          plot.height());
+        for (const QRect& part : parts & strip)
+            curveRasterizer.draw(target, origin, part, colour.rgb());
+    }
+}
+
+int SpectrumAnalyzer::chunkCount(const QRect& plot) {
+    return (plot.width() + chunkColumns - 1) / chunkColumns;
+}
+
+QVector<QPair<int, int>> SpectrumAnalyzer::curveRows(const QRect& plot, double ratio) {
+    // The curve's chunks first, then the peak envelope's: apart, the two
+    // thin bands repaint less than the tall one between them would. Made
+    // once per spectrum, for the refresh and again after the paint.
+    if (rowsCache.plot == plot && rowsCache.ratio == ratio && rowsCache.generation == generation)
+        return rowsCache.rows;
+    const int chunks = chunkCount(plot);
+    QVector<QPair<int, int>>& rows = rowsCache.rows;
+    rows.fill({INT_MAX, INT_MIN}, 2 * chunks);
+    rowsCache.plot = plot;
+    rowsCache.ratio = ratio;
+    rowsCache.generation = generation;
+    // The antialiased edges and the dashes' caps reach a little beyond.
+    const int reach = int(std::ceil(curveWidth * ratio / 2.0)) + 2;
+    const auto chunkAt = [&](int x) {
+        return std::clamp((x - plot.left()) / chunkColumns, 0, chunks - 1);
+    };
+    // The points lie on whole device pixels.
+    const auto add = [&](const QVector<QPointF>& points, QPair<int, int>* chunkRows) {
+        for (int i = 0; i < points.size(); ++i) {
+            const QPoint a = points[i].toPoint();
+            const QPoint b = points[std::min(i + 1, points.size() - 1)].toPoint();
+            const QPair<int, int> span{std::max(plot.top(), std::min(a.y(), b.y()) - reach),
+                                       std::min(plot.bottom(), std::max(a.y(), b.y()) + reach)};
+            const int last = chunkAt(b.x() + reach);
+            for (int chunk = chunkAt(std::max(plot.left(), a.x() - reach)); chunk <= last; ++chunk)
+                chunkRows[chunk] = unite(chunkRows[chunk], span);
+        }
+    };
+    add(curvePointsOf(plot, false), rows.data());
+    if (engine.peakHold())
+        add(curvePointsOf(plot, true), rows.data() + chunks);
+    return rows;
+}
+
+QRect SpectrumAnalyzer::chunkRect(const QRect& plot, int chunk,
+                                  const QPair<int, int>& rows) const {
+    if (rows.first > rows.second)
+        return QRect();
+    const int left = plot.left() + chunk % chunkCount(plot) * chunkColumns;
+    const int right = std::min(plot.right(), left + chunkColumns - 1);
+    return QRect(QPoint(left, rows.first), QPoint(right, rows.second));
+}
+
+void SpectrumAnalyzer::rememberShownCurves(const QRect& plot, double ratio,
+                                           const QRegion& painted) {
+    const QVector<QPair<int, int>> now = curveRows(plot, ratio);
+    if (plot != shownPlot || ratio != shownRatio || shownRows.size() != now.size()) {
+        // Unknown: whatever was shown may lie anywhere in the plot.
+        shownRows.fill({plot.top(), plot.bottom()}, now.size());
+        shownPlot = plot;
+        shownRatio = ratio;
+    }
+    // Where a chunk's old rows were all repainted it shows the new curves
+    // alone; else the old ones may still be there too.
+    for (int chunk = 0; chunk < now.size(); ++chunk) {
+        const QPair<int, int> both = unite(shownRows[chunk], now[chunk]);
+        const QRect reached = chunkRect(plot, chunk, both);
+        const bool repainted = reached.isNull() || QRegion(reached).subtracted(painted).isEmpty();
+        shownRows[chunk] = repainted ? now[chunk] : both;
+    }
+}
+
+QRegion SpectrumAnalyzer::changedRegion() {
+    const QRect waterfall = waterfallPlotRect();
+    const QRect spectrum = spectrumPlotRect();
+    if (!spectrum.isNull() && shownPlot.isNull())
+        return QRegion(rect());
+    // Logical pixels around a rectangle of device pixels.
+    const auto logical = [&](const QRect& device) {
+        const double r = shownRatio;
+        return QRect(QPoint(int(std::floor(device.left() / r)) - 1,
+                            int(std::floor(device.top() / r)) - 1),
+                     QPoint(int(std::ceil((device.right() + 1) / r)) + 1,
+                            int(std::ceil((device.bottom() + 1) / r)) + 1));
+    };
+    QVector<QRegion> parts;
+    if (!waterfall.isNull())
+        parts.push_back(waterfall.adjusted(-1, -1, 1, 1));
+    if (!spectrum.isNull()) {
+        const QVector<QPair<int, int>> now = curveRows(shownPlot, shownRatio);
+        for (int chunk = 0; chunk < now.size() && chunk < shownRows.size(); ++chunk) {
+            const QRect reached =
+                chunkRect(shownPlot, chunk, unite(shownRows[chunk], now[chunk]));
+            if (!reached.isNull())
+                parts.push_back(logical(reached));
+        }
+    }
+    // United pairwise: adding the rectangles one by one to a growing region
+    // costs the square of their number.
+    for (int step = 1; step < parts.size(); step *= 2)
+        for (int i = 0; i + step < parts.size(); i += 2 * step)
+            parts[i] = parts[i].united(parts[i + step]);
+    return parts.isEmpty() ? QRegion() : parts.first() & rect();
+}
+
+const QVector<QPointF>& SpectrumAnalyzer::curvePointsOf(const QRect& plot, bool peaks) {
     // Many bins share a pixel column at the top of the log axis and on wide
     // transforms. Of each run in one column only the first, lowest, highest
     // and last points change what is drawn; the rest would only make the
-    // stroke slower.
-    QVector<QPointF>& points = curvePoints;
+    // stroke slower. The points are made once per spectrum: the repainted
+    // region needs them before the paint.
+    CurvePoints& cache = peaks ? peakPoints : levelPoints;
+    QVector<QPointF>& points = cache.points;
+    if (cache.plot == plot && cache.generation == generation)
+        return points;
+    cache.plot = plot;
+    cache.generation = generation;
+    updateCurveColumns(plot);
+    const QVector<double>& levels = peaks ? engine.peakDb() : engine.smoothedDb();
     points.clear();
     const double ceilingDb = engine.dbCeiling();
     const double range = ceilingDb - engine.dbFloor();
@@ -418,18 +580,7 @@ void SpectrumAnalyzer::paintCurve(QPainter& painter, const QRect& plot,
         }
     }
     flush();
-    if (points.size() < 2)
-        return;
-    if (painter.pen().style() != Qt::SolidLine) {
-        painter.drawPolyline(points.constData(), points.size()); // keeps the dashes continuous
-        return;
-    }
-    // A solid wide antialiased polyline is filled as one self-overlapping
-    // outline, which is very slow for jagged spectra; separate segments are not.
-    curveSegments.clear();
-    for (int i = 0; i + 1 < points.size(); ++i)
-        curveSegments.push_back(QLineF(points[i], points[i + 1]));
-    painter.drawLines(curveSegments);
+    return points;
 }
 
 void SpectrumAnalyzer::paintFrequencyGrid(QPainter& painter, const DevicePixelFrame& frame,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scope/spectrumanalysis.h"
+#include "scope/spectrumcurverasterizer.h"
 
 #include <QFont>
 #include <QImage>
@@ -66,12 +67,30 @@ private:
                              const QRect& section) const;
     void paintWaterfallStatic(QPainter& painter, const DevicePixelFrame& frame,
                               const QRect& section) const;
-    void paintSpectrum(QPainter& painter, const DevicePixelFrame& frame, const QRect& section);
+    // direct: the image the painter draws into, of which only the part
+    // writable may change; null when the painter's device cannot be
+    // written directly.
+    void paintSpectrum(QPainter& painter, const DevicePixelFrame& frame, const QRect& section,
+                       QImage* direct, const QRegion& writable);
     void paintWaterfall(QPainter& painter, const DevicePixelFrame& frame, const QRect& section);
     // The geometry below is in device pixels.
     void updateResampledHistory(const QRect& plot);
     void updateCurveColumns(const QRect& plot);
-    void paintCurve(QPainter& painter, const QRect& plot, const QVector<double>& levels);
+    void paintCurves(QImage& target, const QPoint& origin, const QRegion& parts,
+                     const QRect& plot, double ratio);
+    void paintCurve(QImage& target, const QPoint& origin, const QRegion& parts, const QRect& plot,
+                    bool peaks, double width, const QColor& colour,
+                    SpectrumCurveRasterizer::Style style);
+    static int chunkCount(const QRect& plot);
+    // Rows the curve and the peak envelope on the device plot reach, per
+    // chunk of columns: the curve's chunks, then the envelope's.
+    QVector<QPair<int, int>> curveRows(const QRect& plot, double ratio);
+    QRect chunkRect(const QRect& plot, int chunk, const QPair<int, int>& rows) const;
+    void rememberShownCurves(const QRect& plot, double ratio, const QRegion& painted);
+    // The part of the widget (logical pixels) a new spectrum changes.
+    QRegion changedRegion();
+    // The points of the peak envelope or the curve: a few per device column.
+    const QVector<QPointF>& curvePointsOf(const QRect& plot, bool peaks);
     // Grid lines of a plot given in logical pixels, with its labels.
     void paintFrequencyGrid(QPainter& painter, const DevicePixelFrame& frame,
                             const QRect& logicalPlot, bool labels = true) const;
@@ -92,6 +111,15 @@ private:
     QPoint hoverPos;
     QTimer refreshTimer;
     bool dirty = true;
+    // The next refresh repaints everything (the hover readout moved).
+    bool fullRefresh = true;
+    // What the screen shows of the curves: the device plot they were drawn
+    // on and, per chunk of its columns and curve, the rows they reach
+    // (first > second: none), so that a new spectrum repaints only those and
+    // the new ones.
+    QRect shownPlot;
+    double shownRatio = 1.0;
+    QVector<QPair<int, int>> shownRows;
     // Background, plot areas, titles, grids and labels: everything that only
     // changes with the size and the settings, drawn once per change.
     QImage staticLayer;
@@ -107,6 +135,22 @@ private:
     // what it was computed for: the axis needs a logarithm per bin.
     QVector<int> binColumn;
     QString binColumnKey;
-    QVector<QPointF> curvePoints;
-    QVector<QLineF> curveSegments;
+    // Counts the changes of what the curves show: new spectra and settings.
+    quint64 generation = 0;
+    struct CurvePoints {
+        QVector<QPointF> points;
+        QRect plot;
+        quint64 generation = ~quint64(0);
+    };
+    CurvePoints levelPoints;
+    CurvePoints peakPoints;
+    struct CurveRows {
+        QVector<QPair<int, int>> rows;
+        QRect plot;
+        double ratio = 0.0;
+        quint64 generation = ~quint64(0);
+    };
+    CurveRows rowsCache;
+    SpectrumCurveRasterizer curveRasterizer;
+    QImage curveImage; // the plot with its curves, when not drawn in place
 };

@@ -14,6 +14,7 @@
 #include <QAudioFormat>
 #include <QMouseEvent>
 #include <QRandomGenerator>
+#include <QScreen>
 
 namespace {
 
@@ -113,6 +114,8 @@ private slots:
     void waterfallRowsNewestAtTop_data();
     void waterfallRowsNewestAtTop();
     void repaintsOnlyWithNews();
+    void partialRepaintsShowTheWholePicture_data();
+    void partialRepaintsShowTheWholePicture();
 };
 
 void TestSpectrumAnalyzer::binCentredSineReadsFullScale_data() {
@@ -541,6 +544,47 @@ void TestSpectrumAnalyzer::repaintsOnlyWithNews() {
     QTRY_COMPARE(paints.count, 2);
     QTest::qWait(200);
     QCOMPARE(paints.count, 2);
+}
+
+void TestSpectrumAnalyzer::partialRepaintsShowTheWholePicture_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addRow("spectrum and waterfall") << 0;
+    QTest::addRow("spectrum only") << 1;
+}
+
+void TestSpectrumAnalyzer::partialRepaintsShowTheWholePicture() {
+    // A new spectrum repaints only where the curves were and are; what the
+    // window then shows is what a full paint draws.
+    QFETCH(int, mode);
+    SpectrumAnalyzer view;
+    view.setDisplayMode(mode);
+    view.setChannel(0);
+    QVERIFY(ViewPainting::showExposed(view, 800, 400));
+    ViewPainting::PaintCounter paints(view);
+    QRandomGenerator random(mode);
+    const auto newSpectrum = [&] {
+        const int bin = 40 + int(random.bounded(900));
+        const double amplitude = 0.05 + random.generateDouble();
+        const int before = paints.count;
+        view.feedAudio(binCentredSine(4096, bin, 4096, amplitude), 4096);
+        return QTest::qWaitFor([&] { return paints.count > before; });
+    };
+    const auto shownIsFull = [&] {
+        const QImage shown = view.screen()->grabWindow(view.winId()).toImage().convertToFormat(
+            QImage::Format_RGB32);
+        return shown == view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(newSpectrum());
+    QVERIFY(shownIsFull());
+    // With the hover readout shown, its level changes with each spectrum.
+    const QPoint over = view.spectrumPlotRect().center();
+    QMouseEvent move(QEvent::MouseMove, over, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &move);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(newSpectrum());
+    QVERIFY(!view.hoverReadout().isEmpty());
+    QVERIFY(shownIsFull());
 }
 
 void TestSpectrumAnalyzer::waterfallRowsNewestAtTop_data() {

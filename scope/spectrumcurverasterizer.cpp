@@ -1,0 +1,269 @@
+#include "scope/spectrumcurverasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <QImage>
+
+namespace {
+// The source over the target at alpha / 255, red and blue in one multiply,
+// green in another.
+QRgb blend(QRgb source, QRgb target, uint alpha) {
+    const uint rest = 255 - alpha;
+    uint redBlue = (source & 0xff00ff) * alpha + (target & 0xff00ff) * rest + 0x800080;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
+    uint green = (source & 0xff00) * alpha + (target & 0xff00) * rest + 0x8000;
+    green = ((green + ((green >> 8) & 0xff00)) >> 8) & 0xff00;
+    return 0xff000000 | redBlue | green;
+}
+
+// floor() and ceil() without the library call each would be here.
+int floorOf(float x) {
+    const int i = int(x);
+    return x < float(i) ? i - 1 : i;
+}
+int ceilOf(float x) {
+    const int i = int(x);
+    return x > float(i) ? i + 1 : i;
+}
+float wrap(float x, float period) {
+    return x - period * float(floorOf(x / period));
+}
+
+float overlapOf(float a0, float a1, float b0, float b1) {
+    return std::min(a1, b1) - std::max(a0, b0);
+}
+} // namespace
+
+void SpectrumCurveRasterizer::setPolyline(const QPointF* polyline, int count, double width,
+                                          Style lineStyle) {
+    half = width / 2.0;
+    style = lineStyle;
+    dashPeriod = 6.0 * width;
+    dashOn = 4.0 * width;
+    points.assign(polyline, polyline + std::max(0, count));
+    arcs.resize(points.size());
+    runs.clear();
+    if (count < 2 || width <= 0.0) {
+        points.clear();
+        return;
+    }
+    double arc = 0.0;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            arc += std::hypot(points[i].x() - points[i - 1].x(), points[i].y() - points[i - 1].y());
+        arcs[i] = arc;
+        if (!runs.empty() && runs.back().x == points[i].x())
+            runs.back().end = i + 1;
+        else
+            runs.push_back(Run{points[i].x(), i, i + 1});
+    }
+}
+
+void SpectrumCurveRasterizer::addRunPieces(const Run& run, double left, double right) {
+    const double share = std::min(right, run.x + half) - std::max(left, run.x - half);
+    if (share <= 0.0)
+        return;
+    const auto piece = [&](double low, double high) {
+        return Piece{float(low - half), float(high + half), float(share), false, 0, 0, 0, 0, 0,
+                     0, 0, 0, 0};
+    };
+    // The run as a whole, from its lowest to its highest point; a lone point
+    // is where the square caps of its two segments reach.
+    double low = points[run.begin].y(), high = low;
+    for (int i = run.begin + 1; i < run.end; ++i) {
+        low = std::min(low, points[i].y());
+        high = std::max(high, points[i].y());
+    }
+    Piece whole = piece(low, high);
+    const double arc = arcs[run.begin];
+    if (run.end - run.begin == 1) {
+        whole.arcLow = float(arc - half);
+        whole.arcHigh = float(arc + half);
+    } else {
+        // The dashes run on from the first point the way the run sets off.
+        const double first = points[run.begin].y();
+        const double direction = points[run.begin + 1].y() >= first ? 1.0 : -1.0;
+        whole.arcAtZero = float(arc - first * direction);
+        whole.arcPerRow = float(direction);
+    }
+    pieces.push_back(whole);
+}
+
+void SpectrumCurveRasterizer::addSegmentPiece(const QPointF& a, const QPointF& b, double arc,
+                                              double left, double right) {
+    const double from = std::max(left, a.x()), to = std::min(right, b.x());
+    if (to <= from)
+        return;
+    const double slope = (b.y() - a.y()) / (b.x() - a.x());
+    if (std::fabs(slope) <= 1.0) {
+        const double stretch = std::sqrt(1.0 + slope * slope);
+        const double thickness = half * stretch;
+        const double centre = a.y() + slope * ((from + to) / 2.0 - a.x());
+        pieces.push_back(Piece{float(centre - thickness), float(centre + thickness),
+                               float(to - from), false, 0, 0, 0, 0, 0, 0, 0,
+                               float(arc + (from - a.x()) * stretch),
+                               float(arc + (to - a.x()) * stretch)});
+        return;
+    }
+    const double inverse = 1.0 / slope;
+    const double stretch = std::sqrt(1.0 + inverse * inverse);
+    const double halfWidth = half * stretch;
+    const double y0 = a.y() + slope * (from - halfWidth - a.x());
+    const double y1 = a.y() + slope * (to + halfWidth - a.x());
+    const double low = std::max(std::min(y0, y1), std::min(a.y(), b.y()));
+    const double high = std::min(std::max(y0, y1), std::max(a.y(), b.y()));
+    const double perRow = (b.y() >= a.y() ? 1.0 : -1.0) * stretch;
+    pieces.push_back(Piece{float(low), float(high), 1.0f, true, float(a.x() - a.y() * inverse),
+                           float(inverse), float(halfWidth), float(from), float(to),
+                           float(arc - a.y() * perRow), float(perRow), 0, 0});
+}
+
+void SpectrumCurveRasterizer::collectPieces(double left, double right, int firstRun) {
+    pieces.clear();
+    const int runCount = int(runs.size());
+    // The segment from the run before firstRun may still cross the column.
+    for (int i = std::max(0, firstRun - 1); i < runCount; ++i) {
+        const Run& run = runs[i];
+        if (run.x - half >= right)
+            break;
+        addRunPieces(run, left, right);
+        if (i + 1 < runCount) {
+            const int last = run.end - 1;
+            addSegmentPiece(points[last], points[runs[i + 1].begin], arcs[last], left, right);
+        }
+    }
+}
+
+namespace {
+struct Dashes {
+    float period;
+    float on;
+    float step; // arc length per row; zero: the same dashes on every row
+    bool upwards;
+    float phase;
+    float constant;
+    // The dashes' length in [0, x), x in [0, 2 period).
+    float onBefore(float x) const {
+        return x < on ? x : (x < period ? on : on + std::min(x - period, on));
+    }
+};
+
+// The piece's coverage of rows [from, to], into clear.
+template <bool Steep, bool Dashed>
+void coverRows(const SpectrumCurveRasterizer::Piece& piece, float* clear, int from, int to,
+               Dashes dashes) {
+    for (int i = 0; i <= to - from; ++i) {
+        const int row = Dashed && dashes.upwards ? to - i : from + i;
+        const float top = float(row);
+        const float overlap = std::min(1.0f, overlapOf(top, top + 1.0f, piece.low, piece.high));
+        float share = piece.share;
+        if (Steep) {
+            const float centre = piece.centreAtZero + (top + 0.5f) * piece.inverseSlope;
+            share = std::max(0.0f, overlapOf(piece.from, piece.to, centre - piece.halfWidth,
+                                             centre + piece.halfWidth));
+        }
+        const float cover = share * std::max(0.0f, overlap);
+        if (!Dashed) {
+            clear[row] *= 1.0f - cover;
+            continue;
+        }
+        float dash = dashes.constant;
+        if (dashes.step > 0.0f) {
+            const float next = dashes.phase + dashes.step;
+            dash = (dashes.onBefore(next) - dashes.onBefore(dashes.phase)) / dashes.step;
+            dashes.phase = next >= dashes.period ? next - dashes.period : next;
+        }
+        clear[row] = std::min(clear[row], 1.0f - cover * dash);
+    }
+}
+} // namespace
+
+void SpectrumCurveRasterizer::addPiece(const Piece& piece, int firstRow, int lastRow) {
+    const int from = std::max(firstRow, floorOf(piece.low));
+    const int to = std::min(lastRow, ceilOf(piece.high) - 1);
+    if (from > to)
+        return;
+    float* clear = clearance.data() - firstRow;
+    if (style == Style::Solid && !piece.steep) {
+        // Full rows inside, a part of a row at either end.
+        const auto partial = [&](int row) {
+            const float top = float(row);
+            const float overlap = std::min(1.0f, overlapOf(top, top + 1.0f, piece.low, piece.high));
+            clear[row] *= 1.0f - piece.share * std::max(0.0f, overlap);
+        };
+        partial(from);
+        if (to > from)
+            partial(to);
+        const float keep = 1.0f - piece.share;
+        for (int row = from + 1; row < to; ++row)
+            clear[row] *= keep;
+        return;
+    }
+    if (style == Style::Solid) {
+        coverRows<true, false>(piece, clear, from, to, Dashes{});
+        return;
+    }
+    // Along the rows the dash phase moves by |arcPerRow| a row; the rows are
+    // walked the way the arc length grows.
+    Dashes dashes{float(dashPeriod), float(dashOn), std::fabs(piece.arcPerRow),
+                  piece.arcPerRow < 0.0f, 0.0f, 1.0f};
+    if (dashes.step > 0.0f) {
+        const float start =
+            piece.arcAtZero + (dashes.upwards ? to + 1.0f : float(from)) * piece.arcPerRow;
+        dashes.phase = wrap(start, dashes.period);
+    } else {
+        const float low = wrap(piece.arcLow, dashes.period);
+        const float length = std::min(piece.arcHigh - piece.arcLow, dashes.period);
+        dashes.constant = length > 1e-6f
+                              ? (dashes.onBefore(low + length) - dashes.onBefore(low)) / length
+                              : (low < dashes.on ? 1.0f : 0.0f);
+    }
+    if (piece.steep)
+        coverRows<true, true>(piece, clear, from, to, dashes);
+    else
+        coverRows<false, true>(piece, clear, from, to, dashes);
+}
+
+void SpectrumCurveRasterizer::draw(QImage& image, const QPoint& origin, const QRect& clip,
+                                   QRgb colour) {
+    if (runs.empty() || clip.isEmpty())
+        return;
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int firstColumn = std::max(clip.left(), int(std::floor(runs.front().x - half)));
+    const int lastColumn = std::min(clip.right(), int(std::ceil(runs.back().x + half)));
+    // The first run whose widened x range reaches past the current column's
+    // left edge.
+    int firstRun = int(std::partition_point(runs.begin(), runs.end(),
+                                            [&](const Run& run) {
+                                                return run.x + half <= firstColumn;
+                                            }) -
+                       runs.begin());
+    for (int column = firstColumn; column <= lastColumn; ++column) {
+        const int runCount = int(runs.size());
+        while (firstRun < runCount && runs[firstRun].x + half <= column)
+            ++firstRun;
+        collectPieces(column, column + 1.0, firstRun);
+        if (pieces.empty())
+            continue;
+        float low = pieces.front().low, high = pieces.front().high;
+        for (const Piece& piece : pieces) {
+            low = std::min(low, piece.low);
+            high = std::max(high, piece.high);
+        }
+        const int firstRow = std::max(clip.top(), floorOf(low));
+        const int lastRow = std::min(clip.bottom(), ceilOf(high) - 1);
+        uchar* pixelColumn = bits + qsizetype(origin.x() + column) * 4;
+        clearance.assign(size_t(std::max(0, lastRow - firstRow + 1)), 1.0f);
+        for (const Piece& piece : pieces)
+            addPiece(piece, firstRow, lastRow);
+        for (int row = firstRow; row <= lastRow; ++row) {
+            const float clear = clearance[size_t(row - firstRow)];
+            const int alpha = int((1.0f - clear) * 255.0f + 0.5f);
+            if (alpha <= 0)
+                continue;
+            QRgb* pixel = reinterpret_cast<QRgb*>(pixelColumn + (origin.y() + row) * stride);
+            *pixel = alpha >= 255 ? (colour | 0xff000000) : blend(colour, *pixel, uint(alpha));
+        }
+    }
+}
