@@ -12,7 +12,7 @@ namespace {
 
 // Largest distance in pixels between the flattened line and the spline: well
 // under the antialiasing ramp of a 1.6-pixel pen.
-constexpr double flatness = 0.15;
+constexpr double flatness = 0.4;
 constexpr double maxPieceLength = 10.0;
 
 // A plain square root: QLineF::length goes through hypot, which is several
