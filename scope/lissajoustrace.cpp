@@ -129,6 +129,56 @@ void LissajousTrace::strokeLine(const QPointF* p, int count, bool smooth, QVecto
     }
 }
 
+namespace {
+
+// Squared distance of p from the segment a-b.
+inline double squaredDistance(const QPointF& p, const QPointF& a, const QPointF& b) {
+    const QPointF d = b - a;
+    const double l2 = QPointF::dotProduct(d, d);
+    const double t = l2 > 0.0 ? qBound(0.0, QPointF::dotProduct(p - a, d) / l2, 1.0) : 0.0;
+    const QPointF e = p - (a + t * d);
+    return QPointF::dotProduct(e, e);
+}
+
+// Whether every point strictly between p[from] and p[to] lies within
+// tolerance (squared) of the chord between them.
+bool chordCovers(const QPointF* p, int from, int to, double tolerance2) {
+    for (int k = from + 1; k < to; ++k)
+        if (squaredDistance(p[k], p[from], p[to]) > tolerance2)
+            return false;
+    return true;
+}
+
+} // namespace
+
+void LissajousTrace::simplify(QVector<QPointF>& line, double tolerance) {
+    const int n = line.size();
+    if (n <= 2)
+        return;
+    // Greedy: each kept point reaches as far along the line as the chord
+    // stays within tolerance of the points it skips. A round pen wider
+    // than the tolerance draws the same stroke to within it, at far fewer
+    // end caps overlapping their neighbours.
+    constexpr int longestRun = 12;
+    const double tolerance2 = tolerance * tolerance;
+    const double longest2 = maxPieceLength * maxPieceLength;
+    QPointF* p = line.data();
+    int kept = 1;
+    int anchor = 0;
+    while (anchor < n - 1) {
+        int end = anchor + 1;
+        while (end + 1 < n && end + 1 - anchor <= longestRun) {
+            const QPointF d = p[end + 1] - p[anchor];
+            if (QPointF::dotProduct(d, d) > longest2 || !chordCovers(p, anchor, end + 1, tolerance2))
+                break;
+            ++end;
+        }
+        p[kept++] = p[end];
+        anchor = end;
+    }
+    line.resize(kept);
+}
+
 QVector<LissajousTrace::Chunk> LissajousTrace::chunks(int n) {
     QVector<Chunk> result;
     if (n < 2)
