@@ -131,21 +131,21 @@ void LissajousTrace::strokeLine(const QPointF* p, int count, bool smooth, QVecto
 
 namespace {
 
-// Squared distance of p from the segment a-b.
-inline double squaredDistance(const QPointF& p, const QPointF& a, const QPointF& b) {
-    const QPointF d = b - a;
-    const double l2 = QPointF::dotProduct(d, d);
-    const double t = l2 > 0.0 ? qBound(0.0, QPointF::dotProduct(p - a, d) / l2, 1.0) : 0.0;
-    const QPointF e = p - (a + t * d);
-    return QPointF::dotProduct(e, e);
-}
-
 // Whether every point strictly between p[from] and p[to] lies within
-// tolerance (squared) of the chord between them.
+// tolerance of the chord between them: off its line by at most tolerance
+// (|cross| / length) and not beyond its ends. No division or root.
 bool chordCovers(const QPointF* p, int from, int to, double tolerance2) {
-    for (int k = from + 1; k < to; ++k)
-        if (squaredDistance(p[k], p[from], p[to]) > tolerance2)
+    const QPointF a = p[from];
+    const double dx = p[to].x() - a.x(), dy = p[to].y() - a.y();
+    const double l2 = dx * dx + dy * dy;
+    const double reach2 = tolerance2 * l2;
+    for (int k = from + 1; k < to; ++k) {
+        const double ex = p[k].x() - a.x(), ey = p[k].y() - a.y();
+        const double cross = ex * dy - ey * dx;
+        const double along = ex * dx + ey * dy;
+        if (cross * cross > reach2 || along < 0.0 || along > l2)
             return false;
+    }
     return true;
 }
 
@@ -159,7 +159,7 @@ void LissajousTrace::simplify(QVector<QPointF>& line, double tolerance) {
     // stays within tolerance of the points it skips. A round pen wider
     // than the tolerance draws the same stroke to within it, at far fewer
     // end caps overlapping their neighbours.
-    constexpr int longestRun = 12;
+    constexpr int longestRun = 8;
     const double tolerance2 = tolerance * tolerance;
     const double longest2 = maxPieceLength * maxPieceLength;
     QPointF* p = line.data();

@@ -19,7 +19,7 @@ constexpr double logicalTraceWidth = 1.6;
 // How far, in the image's pixels, a stroked chord may pass from the points it
 // stands for: a fraction of the antialiasing ramp of the pens.
 constexpr double traceTolerance = 0.2;
-constexpr double glowTolerance = 0.3;
+constexpr double glowTolerance = 0.5;
 
 // Adds what a refresh drew into a fading image to the record of the last
 // refreshes (as many as bring a pixel to rest) and returns the pixels the
