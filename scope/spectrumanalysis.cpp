@@ -131,12 +131,20 @@ void SpectrumAnalysis::computeSpectrum() {
     const double a = smoothingFactor;
     const double sum = window.sum();
     const int half = n / 2;
+    // Bins at or below the floor (most of them in quiet passages) need no
+    // logarithm: their level is the floor whatever it is.
+    const double floorMagnitude = std::pow(10.0, floorDb / 20.0);
     for (int k = 0; k <= half; ++k) {
         const double scale = (k == 0 || k == half) ? 1.0 : 2.0;
         const Radix2Fft::Complex& c = fftOutput[k];
-        const double magnitude = std::hypot(c.real(), c.imag()) * scale / sum;
-        const double db = 20.0 * std::log10(std::max(magnitude, 1e-12));
-        const double v = std::clamp(db, floorDb, ceilingDb);
+        // The components are far from overflow: a plain square root, where
+        // hypot guards against it at several times the cost.
+        const double magnitude =
+            std::sqrt(c.real() * c.real() + c.imag() * c.imag()) * scale / sum;
+        const double v = magnitude < floorMagnitude
+                             ? floorDb
+                             : std::clamp(20.0 * std::log10(std::max(magnitude, 1e-12)),
+                                          floorDb, ceilingDb);
         smoothed[k] = haveSpectrum ? (1.0 - a) * v + a * smoothed[k] : v;
         if (peakHoldOn)
             peak[k] = std::max(v, std::max(floorDb, peak[k] - elapsed * peakDecayDbPerSecond));

@@ -49,8 +49,13 @@ void SpectrumCurveRasterizer::setPolyline(const QPointF* polyline, int count, do
     }
     double arc = 0.0;
     for (int i = 0; i < count; ++i) {
-        if (i > 0)
-            arc += std::hypot(points[i].x() - points[i - 1].x(), points[i].y() - points[i - 1].y());
+        if (i > 0) {
+            // A plain square root: hypot's care against overflow costs
+            // several times as much, per point and spectrum.
+            const double dx = points[i].x() - points[i - 1].x();
+            const double dy = points[i].y() - points[i - 1].y();
+            arc += std::sqrt(dx * dx + dy * dy);
+        }
         arcs[i] = arc;
         if (!runs.empty() && runs.back().x == points[i].x())
             runs.back().end = i + 1;

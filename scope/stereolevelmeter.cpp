@@ -1,6 +1,7 @@
 #include "scope/stereolevelmeter.h"
 
 #include "scope/devicepixelframe.h"
+#include "scope/repaintcoalescer.h"
 #include "scope/scopenumbertext.h"
 
 #include <algorithm>
@@ -25,7 +26,8 @@ constexpr double silence = StereoLevelBallistics::silenceDb;
 
 StereoLevelMeter::StereoLevelMeter(QWidget* parent)
     // Looked up once: asking the font database costs more than a whole paint.
-    : QWidget(parent), textFont(QFontDatabase::systemFont(QFontDatabase::FixedFont)),
+    : QWidget(parent), repaints(new RepaintCoalescer(*this)),
+      textFont(QFontDatabase::systemFont(QFontDatabase::FixedFont)),
       lineHeight(QFontMetrics(textFont).height()) {
     // paintEvent covers every pixel: Qt need not paint the panel under it
     // at every tick.
@@ -52,16 +54,18 @@ void StereoLevelMeter::advance(double seconds) {
     const DrawnChannel before[2] = {drawnChannel(0), drawnChannel(1)};
     ballistics.tick(seconds);
     const int barEnd = barEndForWidth(width());
+    QRegion changed;
     for (int c = 0; c < 2; ++c) {
         const DrawnChannel now = drawnChannel(c);
         // A logical pixel of margin: at a fractional ratio the repainted
         // device pixels must hold every one the bar or text may touch.
         const QRect bar = barRect(c, barEnd);
         for (const auto& [from, to] : now.changedColumns(before[c]))
-            update(QRect(from - 1, bar.top() - 1, to - from + 2, bar.height() + 2));
+            changed += QRect(from - 1, bar.top() - 1, to - from + 2, bar.height() + 2);
         if (now.readout != before[c].readout)
-            update(readoutRect(c, barEnd).adjusted(-1, -1, 1, 1));
+            changed += readoutRect(c, barEnd).adjusted(-1, -1, 1, 1);
     }
+    repaints->tick(changed);
 }
 
 StereoLevelMeter::DrawnChannel StereoLevelMeter::drawnChannel(int channel) const {

@@ -67,6 +67,8 @@ private:
 
     StereoLevelBallistics ballistics;
     QElapsedTimer tickClock;
+    // Sends a tick's repaint along with the view's frame where it can.
+    class RepaintCoalescer* repaints;
     QFont textFont;
     int lineHeight;
     mutable QHash<QString, PreparedText> preparedTexts;

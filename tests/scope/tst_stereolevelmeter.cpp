@@ -78,6 +78,7 @@ private slots:
     void zonesAndMarkersOfAModerateLevel();
     void settledLevelsAreNotRepainted();
     void aTickRepaintsOnlyWhatMoved();
+    void aTickGoesWithTheViewsFrame();
 };
 
 void TestStereoLevelMeter::levelsOfKnownSignals_data() {
@@ -390,6 +391,79 @@ void TestStereoLevelMeter::aTickRepaintsOnlyWhatMoved() {
     QVERIFY(!painted.region.intersects(QRect(0, 0, 440, 17)));        // scale
     QVERIFY(!painted.region.intersects(QRect(0, 49, 440, 33)));       // right channel
     QCOMPARE(meter.readoutText(1), QString("<-60/<-60"));
+}
+
+namespace {
+
+// Which widgets painted in each of a window's repaint passes.
+class RepaintPasses : public QObject {
+public:
+    RepaintPasses(QWidget& window, QWidget& meter, QWidget& view) : meter(&meter), view(&view) {
+        window.installEventFilter(this);
+        meter.installEventFilter(this);
+        view.installEventFilter(this);
+    }
+    int pass = 0;
+    QVector<int> meterPasses, viewPasses;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest)
+            ++pass;
+        else if (event->type() == QEvent::Paint && watched == meter)
+            meterPasses << pass;
+        else if (event->type() == QEvent::Paint && watched == view)
+            viewPasses << pass;
+        return false;
+    }
+
+private:
+    QObject* meter;
+    QObject* view;
+};
+
+QVector<float> levelBlock(int tick) {
+    return constantBlock(480, float(0.05 + 0.04 * (tick % 10)));
+}
+
+} // namespace
+
+void TestStereoLevelMeter::aTickGoesWithTheViewsFrame() {
+    // While a view repaints the window between every two ticks, the meter's
+    // repaint goes along with the view's next frame: one pass to the screen
+    // instead of two. Without such frames it is repainted at its tick.
+    QWidget window;
+    auto* meter = new StereoLevelMeter(&window);
+    auto* view = new QWidget(&window);
+    meter->setGeometry(0, 0, 440, 82);
+    view->setGeometry(0, 90, 440, 100);
+    QVERIFY(ViewPainting::showExposed(window, 440, 200));
+    QTest::qWait(50);
+    RepaintPasses passes(window, *meter, *view);
+    int tick = 0;
+    for (; tick < 30; ++tick) {
+        meter->addBlock(levelBlock(tick), 480);
+        meter->advance(0.033);
+        QCoreApplication::processEvents();
+        view->update();
+        QCoreApplication::processEvents();
+    }
+    const QVector<int> late = passes.meterPasses.mid(passes.meterPasses.size() / 2);
+    QVERIFY(late.size() >= 10);
+    for (int pass : late)
+        QVERIFY2(passes.viewPasses.contains(pass), "the meter repainted in a pass of its own");
+
+    // The view stops: after at most one more tick, every tick repaints.
+    meter->addBlock(levelBlock(tick), 480);
+    meter->advance(0.033);
+    QCoreApplication::processEvents();
+    for (++tick; tick < 40; ++tick) {
+        const int before = passes.meterPasses.size();
+        meter->addBlock(levelBlock(tick), 480);
+        meter->advance(0.033);
+        QCoreApplication::processEvents();
+        QCOMPARE(passes.meterPasses.size(), before + 1);
+    }
 }
 
 ONDAVOX_TEST_MAIN(TestStereoLevelMeter)
