@@ -424,6 +424,9 @@ bool StrokeRasterizer::fade(QImage& image, const QRect& rect, int alpha) {
         for (; x + 4 <= area.width(); x += 4) {
             __m128i* at = reinterpret_cast<__m128i*>(row + x);
             const __m128i v = _mm_loadu_si128(at);
+            // Most of a trail is empty: nothing to fade there.
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, zero)) == 0xffff)
+                continue;
             __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), factor);
             __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), factor);
             lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), half), 8);
