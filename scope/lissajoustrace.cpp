@@ -12,7 +12,7 @@ namespace {
 
 // Largest distance in pixels between the flattened line and the spline: well
 // under the antialiasing ramp of a 1.6-pixel pen.
-constexpr double flatness = 0.15;
+constexpr double flatness = 0.4;
 constexpr double maxPieceLength = 10.0;
 
 // A plain square root: QLineF::length goes through hypot, which is several
@@ -127,6 +127,56 @@ void LissajousTrace::strokeLine(const QPointF* p, int count, bool smooth, QVecto
         }
         out.append(b);
     }
+}
+
+namespace {
+
+// Whether every point strictly between p[from] and p[to] lies within
+// tolerance of the chord between them: off its line by at most tolerance
+// (|cross| / length) and not beyond its ends. No division or root.
+bool chordCovers(const QPointF* p, int from, int to, double tolerance2) {
+    const QPointF a = p[from];
+    const double dx = p[to].x() - a.x(), dy = p[to].y() - a.y();
+    const double l2 = dx * dx + dy * dy;
+    const double reach2 = tolerance2 * l2;
+    for (int k = from + 1; k < to; ++k) {
+        const double ex = p[k].x() - a.x(), ey = p[k].y() - a.y();
+        const double cross = ex * dy - ey * dx;
+        const double along = ex * dx + ey * dy;
+        if (cross * cross > reach2 || along < 0.0 || along > l2)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void LissajousTrace::simplify(QVector<QPointF>& line, double tolerance) {
+    const int n = line.size();
+    if (n <= 2)
+        return;
+    // Greedy: each kept point reaches as far along the line as the chord
+    // stays within tolerance of the points it skips. A round pen wider
+    // than the tolerance draws the same stroke to within it, at far fewer
+    // end caps overlapping their neighbours.
+    constexpr int longestRun = 8;
+    const double tolerance2 = tolerance * tolerance;
+    const double longest2 = maxPieceLength * maxPieceLength;
+    QPointF* p = line.data();
+    int kept = 1;
+    int anchor = 0;
+    while (anchor < n - 1) {
+        int end = anchor + 1;
+        while (end + 1 < n && end + 1 - anchor <= longestRun) {
+            const QPointF d = p[end + 1] - p[anchor];
+            if (QPointF::dotProduct(d, d) > longest2 || !chordCovers(p, anchor, end + 1, tolerance2))
+                break;
+            ++end;
+        }
+        p[kept++] = p[end];
+        anchor = end;
+    }
+    line.resize(kept);
 }
 
 QVector<LissajousTrace::Chunk> LissajousTrace::chunks(int n) {

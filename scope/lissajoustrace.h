@@ -51,8 +51,12 @@ public:
     static void catmullRomControls(const QPointF* p, int count, int i, QPointF& c1, QPointF& c2);
     // The line to stroke through count points: with smoothing and more than
     // 2 points the Catmull-Rom spline, flattened into straight pieces that
-    // stay within a sixth of a pixel of it; otherwise the points themselves.
+    // stay within about 0.4 pixel of it; otherwise the points themselves.
     static void strokeLine(const QPointF* p, int count, bool smooth, QVector<QPointF>& out);
+    // Drops the points of line that lie within tolerance of the chord
+    // joining their neighbours kept, so that runs of short, nearly straight
+    // pieces become one piece of at most maxPieceLength pixels; the ends stay.
+    static void simplify(QVector<QPointF>& line, double tolerance);
 
     // Overlapping ranges the coloured modes draw separately [first, last].
     struct Chunk {

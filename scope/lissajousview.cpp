@@ -16,6 +16,10 @@ constexpr double persistenceExponent = 0.85;
 constexpr double glowExponent = 0.7;
 
 constexpr double logicalTraceWidth = 1.6;
+// How far, in the image's pixels, a stroked chord may pass from the points it
+// stands for: a fraction of the antialiasing ramp of the pens.
+constexpr double traceTolerance = 0.2;
+constexpr double glowTolerance = 0.5;
 
 // Adds what a refresh drew into a fading image to the record of the last
 // refreshes (as many as bring a pixel to rest) and returns the pixels the
@@ -340,6 +344,7 @@ QRect LissajousView::strokeGlow() {
     // resolution: the chords between its points lie within a fraction of a
     // halo pixel of the spline through them, at a sixth of the segments.
     LissajousTrace::strokeLine(mapped.constData(), mapped.size(), false, line);
+    LissajousTrace::simplify(line, glowTolerance);
     QColor colour = newestColor(mapped.size());
     colour.setAlpha(255);
     // Three strokes added onto the halo, widest and faintest first; they are
@@ -354,9 +359,10 @@ QRect LissajousView::strokeGlow() {
     return drawn;
 }
 
-QRect LissajousView::strokeLine(QImage& image, const QPointF* points, int count, double width,
-                                const QColor& colour, StrokeRasterizer::Blend blend) {
-    return rasterizer.strokePolyline(image, points, count, width, colour, blend);
+QRect LissajousView::strokeLine(QImage& image, double width, const QColor& colour,
+                                StrokeRasterizer::Blend blend) {
+    LissajousTrace::simplify(line, traceTolerance);
+    return rasterizer.strokePolyline(image, line.constData(), line.size(), width, colour, blend);
 }
 
 QRect LissajousView::drawTrace(QImage& image, const DevicePixelFrame& frame,
@@ -371,7 +377,7 @@ QRect LissajousView::drawTrace(QImage& image, const DevicePixelFrame& frame,
         return QRect();
     if (colorMode < LissajousPalette::Time || colorMode > LissajousPalette::Rainbow) {
         LissajousTrace::strokeLine(mapped.constData(), n, smooth, line);
-        return strokeLine(image, line.constData(), line.size(), traceWidth, newestColor(n), blend);
+        return strokeLine(image, traceWidth, newestColor(n), blend);
     }
     // The coloured modes draw overlapping chunks, each in one colour.
     QRect touched;
@@ -389,7 +395,7 @@ QRect LissajousView::drawTrace(QImage& image, const DevicePixelFrame& frame,
         }
         // More than two segments make a curve worth smoothing.
         LissajousTrace::strokeLine(first, count, smooth && count - 1 > 2, line);
-        touched |= strokeLine(image, line.constData(), line.size(), traceWidth, colour, blend);
+        touched |= strokeLine(image, traceWidth, colour, blend);
     }
     return touched;
 }

@@ -1,6 +1,7 @@
 #include "scope/strokerasterizer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <QRect>
@@ -240,25 +241,83 @@ void StrokeRasterizer::addSegment(const QPointF& a, const QPointF& b) {
     bottom = std::max(bottom, y1);
 }
 
+namespace {
+
+#ifdef ONDAVOX_STROKE_SSE2
+// The rounding of byteMul on 16-bit lanes: (t + (t >> 8) + 128) >> 8.
+inline __m128i byteMul16(__m128i x, __m128i a) {
+    const __m128i t = _mm_mullo_epi16(x, a);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)),
+                          8);
+}
+
+// Two pixels' source at their coverages (16-bit lanes) blended onto the
+// two pixels (16-bit lanes), as the per-pixel blends do.
+inline __m128i plus2(__m128i pixel, __m128i s) {
+    return _mm_add_epi16(pixel, s); // saturated when packed
+}
+
+inline __m128i sourceOver2(__m128i pixel, __m128i s) {
+    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xff), 0xff);
+    return _mm_add_epi16(s, byteMul16(pixel, _mm_sub_epi16(_mm_set1_epi16(255), alpha)));
+}
+
+// Four pixels blended with the source at the four coverages of word (one
+// byte each); a coverage of zero leaves its pixel as it is.
+template <__m128i (*Blend2)(__m128i, __m128i)>
+inline void blendFour(QRgb* at, int word, QRgb full) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i c = _mm_cvtsi32_si128(word);
+    c = _mm_unpacklo_epi8(c, c);
+    c = _mm_unpacklo_epi16(c, c); // each coverage over its pixel's four bytes
+    const __m128i source = _mm_unpacklo_epi8(_mm_set1_epi32(int(full)), zero);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i lo = Blend2(_mm_unpacklo_epi8(v, zero),
+                              byteMul16(source, _mm_unpacklo_epi8(c, zero)));
+    const __m128i hi = Blend2(_mm_unpackhi_epi8(v, zero),
+                              byteMul16(source, _mm_unpackhi_epi8(c, zero)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(lo, hi));
+}
+#endif
+
+} // namespace
+
 void StrokeRasterizer::compose() {
     const QRgb full = source;
     if (mode == Blend::Plus)
-        compose([full](QRgb pixel, uint c) {
-            return addSaturated(pixel, c == 255 ? full : byteMul(full, c));
-        });
+        compose(
+            [full](QRgb pixel, uint c) {
+                return addSaturated(pixel, c == 255 ? full : byteMul(full, c));
+            },
+            [full](QRgb* at, int word) {
+#ifdef ONDAVOX_STROKE_SSE2
+                blendFour<plus2>(at, word, full);
+#else
+                Q_UNUSED(at) Q_UNUSED(word)
+#endif
+            });
     else
-        compose([full](QRgb pixel, uint c) {
-            const QRgb s = c == 255 ? full : byteMul(full, c);
-            return s + byteMul(pixel, 255 - qAlpha(s));
-        });
+        compose(
+            [full](QRgb pixel, uint c) {
+                const QRgb s = c == 255 ? full : byteMul(full, c);
+                return s + byteMul(pixel, 255 - qAlpha(s));
+            },
+            [full](QRgb* at, int word) {
+#ifdef ONDAVOX_STROKE_SSE2
+                blendFour<sourceOver2>(at, word, full);
+#else
+                Q_UNUSED(at) Q_UNUSED(word)
+#endif
+            });
 }
 
-template <typename BlendPixel> void StrokeRasterizer::compose(BlendPixel blendPixel) {
+template <typename BlendPixel, typename BlendFour>
+void StrokeRasterizer::compose(BlendPixel blendPixel, BlendFour blendFour) {
     uchar* cells = mask.data();
     // Each row's cells are swept over the span the segments reached, eight
-    // empty cells skipped at a time; every covered pixel is blended once
-    // (the order changes nothing) and its cell cleared. The bounds shrink to
-    // the pixels the line covered.
+    // empty cells skipped at a time and four covered ones blended at once
+    // (the order changes nothing); every cell is cleared after. The bounds
+    // shrink to the pixels the line covered.
     int coveredLeft = maskWidth, coveredRight = -1, coveredTop = maskHeight, coveredBottom = -1;
     for (int y = top; y <= bottom; ++y) {
         const int first = rowFirst[size_t(y)];
@@ -278,6 +337,21 @@ template <typename BlendPixel> void StrokeRasterizer::compose(BlendPixel blendPi
                 }
             }
             const int index = row + x;
+#ifdef ONDAVOX_STROKE_SSE2
+            if (x + 4 <= last + 1) {
+                uint word;
+                std::memcpy(&word, cells + index, sizeof word);
+                if (word != 0) {
+                    blendFour(pixels + index, int(word));
+                    const uint none = 0;
+                    std::memcpy(cells + index, &none, sizeof none);
+                    lowest = std::min(lowest, x + __builtin_ctz(word) / 8);
+                    highest = x + (31 - __builtin_clz(word)) / 8;
+                }
+                x += 4;
+                continue;
+            }
+#endif
             const uint c = cells[index];
             if (c != 0) {
                 cells[index] = 0;
@@ -304,15 +378,26 @@ int StrokeRasterizer::fadesToRest(int alpha) {
     const uint a = uint(qBound(0, alpha, 255));
     if (a == 255)
         return 0;
+    // Asked at every refresh for the same few alphas: each is worked out
+    // once (a negative entry is not known yet).
+    static std::array<int, 255> known = [] {
+        std::array<int, 255> table;
+        table.fill(-1);
+        return table;
+    }();
+    int& most = known[a];
+    if (most >= 0)
+        return most;
     // Every byte of a pixel fades on its own: the longest way of any value.
-    int most = 0;
+    int longest = 0;
     for (uint start = 1; start <= 255; ++start) {
         int steps = 0;
         for (QRgb value = start, next = byteMul(value, a); next != value;
              value = next, next = byteMul(value, a))
             ++steps;
-        most = std::max(most, steps);
+        longest = std::max(longest, steps);
     }
+    most = longest;
     return most;
 }
 
@@ -339,6 +424,9 @@ bool StrokeRasterizer::fade(QImage& image, const QRect& rect, int alpha) {
         for (; x + 4 <= area.width(); x += 4) {
             __m128i* at = reinterpret_cast<__m128i*>(row + x);
             const __m128i v = _mm_loadu_si128(at);
+            // Most of a trail is empty: nothing to fade there.
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, zero)) == 0xffff)
+                continue;
             __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), factor);
             __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), factor);
             lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), half), 8);

@@ -54,7 +54,8 @@ private:
     // each row that can be within reach.
     void addSegment(const QPointF& a, const QPointF& b);
     void compose();
-    template <typename BlendPixel> void compose(BlendPixel blendPixel);
+    template <typename BlendPixel, typename BlendFour>
+    void compose(BlendPixel blendPixel, BlendFour blendFour);
 
     // The layers' half widths plus half a pixel, and their alphas on the
     // mask's 0..255 (relative to the full-coverage source): a pixel at

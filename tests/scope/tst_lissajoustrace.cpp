@@ -227,6 +227,31 @@ private slots:
         QVERIFY2(closest < 0.35, qPrintable(QString::number(closest)));
     }
 
+    void simplifyJoinsNearlyStraightRuns_data() {
+        QTest::addColumn<QVector<QPointF>>("points");
+        QTest::addColumn<QVector<QPointF>>("expected");
+        QTest::newRow("straight run") << QVector<QPointF>{{0, 0}, {1, 0}, {2, 0.1}, {3, 0}, {4, 0}}
+                                      << QVector<QPointF>{{0, 0}, {4, 0}};
+        QTest::newRow("corner kept") << QVector<QPointF>{{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}}
+                                     << QVector<QPointF>{{0, 0}, {2, 0}, {2, 2}};
+        QTest::newRow("bend beyond tolerance")
+            << QVector<QPointF>{{0, 0}, {2, 0.5}, {4, 0}} << QVector<QPointF>{{0, 0}, {2, 0.5}, {4, 0}};
+        QTest::newRow("turning back kept")
+            << QVector<QPointF>{{0, 0}, {3, 0}, {1, 0}} << QVector<QPointF>{{0, 0}, {3, 0}, {1, 0}};
+        QTest::newRow("pieces stay short")
+            << QVector<QPointF>{{0, 0}, {4, 0}, {8, 0}, {12, 0}, {16, 0}}
+            << QVector<QPointF>{{0, 0}, {8, 0}, {16, 0}};
+        QTest::newRow("two points") << QVector<QPointF>{{0, 0}, {5, 5}}
+                                    << QVector<QPointF>{{0, 0}, {5, 5}};
+    }
+
+    void simplifyJoinsNearlyStraightRuns() {
+        QFETCH(QVector<QPointF>, points);
+        QFETCH(QVector<QPointF>, expected);
+        LissajousTrace::simplify(points, 0.2);
+        QCOMPARE(points, expected);
+    }
+
     void straightWithoutSmoothingOrForTwoPoints() {
         const QVector<QPointF> p{{0, 0}, {60, 0}, {120, 60}};
         QVector<QPointF> line;
