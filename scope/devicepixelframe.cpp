@@ -94,3 +94,10 @@ QImage* DevicePixelFrame::directImage(QPainter& painter, QRegion* writable) cons
         *writable = clip;
     return image;
 }
+
+QRect DevicePixelFrame::logicalAround(const QRect& device, double ratio) {
+    return QRect(QPoint(int(std::floor(device.left() / ratio)) - 1,
+                        int(std::floor(device.top() / ratio)) - 1),
+                 QPoint(int(std::ceil((device.right() + 1) / ratio)) + 1,
+                        int(std::ceil((device.bottom() + 1) / ratio)) + 1));
+}

@@ -36,6 +36,10 @@ public:
     QRect map(const QRect& logical) const;
     // A length in device pixels.
     double length(double logical) const { return logical * scale; }
+    // The logical pixels that hold a rectangle of widget device pixels,
+    // rounded outwards with one to spare on each side: what to repaint so
+    // that Qt redraws every one of those device pixels.
+    static QRect logicalAround(const QRect& device, double ratio);
 
     // Makes the painter draw in the widget's device pixels (0, 0 = the
     // widget's first pixel); restoring the painter undoes it.

@@ -256,13 +256,7 @@ void LissajousView::updateChangedPixels() {
     }
     if (device.isEmpty())
         return;
-    // Back to logical pixels, rounded outwards with a pixel to spare.
-    const double r = frame.ratio();
-    update(QRect(QPoint(int(std::floor(device.left() / r)) - 1,
-                        int(std::floor(device.top() / r)) - 1),
-                 QPoint(int(std::ceil((device.right() + 1) / r)) + 1,
-                        int(std::ceil((device.bottom() + 1) / r)) + 1))
-               .intersected(rect()));
+    update(DevicePixelFrame::logicalAround(device, frame.ratio()).intersected(rect()));
 }
 
 int LissajousView::persistenceFadesToRest() const {

@@ -492,14 +492,6 @@ QRegion SpectrumAnalyzer::changedRegion() {
     const QRect spectrum = spectrumPlotRect();
     if (!spectrum.isNull() && shownPlot.isNull())
         return QRegion(rect());
-    // Logical pixels around a rectangle of device pixels.
-    const auto logical = [&](const QRect& device) {
-        const double r = shownRatio;
-        return QRect(QPoint(int(std::floor(device.left() / r)) - 1,
-                            int(std::floor(device.top() / r)) - 1),
-                     QPoint(int(std::ceil((device.right() + 1) / r)) + 1,
-                            int(std::ceil((device.bottom() + 1) / r)) + 1));
-    };
     QVector<QRegion> parts;
     if (!waterfall.isNull())
         parts.push_back(waterfall.adjusted(-1, -1, 1, 1));
@@ -509,7 +501,7 @@ QRegion SpectrumAnalyzer::changedRegion() {
             const QRect reached =
                 chunkRect(shownPlot, chunk, unite(shownRows[chunk], now[chunk]));
             if (!reached.isNull())
-                parts.push_back(logical(reached));
+                parts.push_back(DevicePixelFrame::logicalAround(reached, shownRatio));
         }
     }
     // United pairwise: adding the rectangles one by one to a growing region
