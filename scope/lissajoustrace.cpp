@@ -92,18 +92,24 @@ void LissajousTrace::catmullRomControls(const QPointF* p, int count, int i, QPoi
     c2 = p[i] - (at(i + 1) - p[i - 1]) / 6.0;
 }
 
-void LissajousTrace::strokeLine(const QPointF* p, int count, bool smooth, QVector<QPointF>& out) {
+void LissajousTrace::strokeLine(const QPointF* p, int count, bool smooth, QVector<QPointF>& out,
+                                double scale) {
     out.clear();
     if (count <= 0)
         return;
     if (!smooth || count <= 2) {
-        out.reserve(count);
-        for (int i = 0; i < count; ++i)
-            out.append(p[i]);
+        out.resize(count);
+        std::copy(p, p + count, out.data());
         return;
     }
-    out.reserve(3 * count);
-    out.append(p[0]);
+    // Written through a pointer into room made beforehand (more when it runs
+    // short): appending point by point costs more than the curve itself.
+    out.resize(4 * count);
+    QPointF* o = out.data();
+    QPointF* end = o + out.size();
+    *o++ = p[0];
+    const double tolerance = flatness * scale;
+    const double longest = maxPieceLength * scale;
     for (int i = 1; i < count; ++i) {
         QPointF c1, c2;
         catmullRomControls(p, count, i, c1, c2);
@@ -118,15 +124,22 @@ void LissajousTrace::strokeLine(const QPointF* p, int count, bool smooth, QVecto
         const double bend =
             std::sqrt(qMax(QPointF::dotProduct(d1, d1), QPointF::dotProduct(d2, d2)));
         const double hull = distance(a, c1) + distance(c1, c2) + distance(c2, b);
-        const double wanted = qMax(std::sqrt(0.75 * bend / flatness), hull / maxPieceLength);
+        const double wanted = qMax(std::sqrt(0.75 * bend / tolerance), hull / longest);
         const int pieces = qBound(1, int(std::ceil(wanted)), 16);
+        if (end - o < pieces) {
+            const int written = int(o - out.data());
+            out.resize(2 * out.size() + pieces);
+            o = out.data() + written;
+            end = out.data() + out.size();
+        }
         for (int k = 1; k < pieces; ++k) {
             const double t = double(k) / pieces;
             const double u = 1.0 - t;
-            out.append(u * u * u * a + 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t * b);
+            *o++ = u * u * u * a + 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t * b;
         }
-        out.append(b);
+        *o++ = b;
     }
+    out.resize(int(o - out.data()));
 }
 
 namespace {
@@ -151,7 +164,7 @@ bool chordCovers(const QPointF* p, int from, int to, double tolerance2) {
 
 } // namespace
 
-void LissajousTrace::simplify(QVector<QPointF>& line, double tolerance) {
+void LissajousTrace::simplify(QVector<QPointF>& line, double tolerance, double scale) {
     const int n = line.size();
     if (n <= 2)
         return;
@@ -161,7 +174,7 @@ void LissajousTrace::simplify(QVector<QPointF>& line, double tolerance) {
     // end caps overlapping their neighbours.
     constexpr int longestRun = 8;
     const double tolerance2 = tolerance * tolerance;
-    const double longest2 = maxPieceLength * maxPieceLength;
+    const double longest2 = maxPieceLength * maxPieceLength * scale * scale;
     QPointF* p = line.data();
     int kept = 1;
     int anchor = 0;
