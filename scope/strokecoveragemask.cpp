@@ -15,6 +15,12 @@
 #define ONDAVOX_STROKE_AVX2 1
 #endif
 
+#if defined(__GNUC__)
+#define ONDAVOX_ALWAYS_INLINE __attribute__((always_inline)) inline
+#else
+#define ONDAVOX_ALWAYS_INLINE inline
+#endif
+
 namespace {
 
 using Ramps = StrokeCoverageMask::Ramps;
@@ -43,9 +49,10 @@ struct Segment {
     int span;
 };
 
-// False when no cell of the mask is within reach.
-inline bool frame(const QPointF& a, const QPointF& b, float reach, int width, int height,
-                  Segment& s) {
+// False when no cell of the mask is within reach. Inlined into each kernel:
+// a call would leave the segment's values on the stack.
+ONDAVOX_ALWAYS_INLINE bool frame(const QPointF& a, const QPointF& b, float reach, int width,
+                                 int height, Segment& s) {
     const float ax = float(a.x()), ay = float(a.y()), bx = float(b.x()), by = float(b.y());
     if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by))
         return false;
