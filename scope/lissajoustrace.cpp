@@ -50,14 +50,16 @@ void LissajousTrace::build(const StereoSampleRing& ring, const Settings& setting
     const int n = qMin(settings.points, available);
     const int start = ring.startOfNewest(n);
     const int step = sampleStep(n, pointBudget(widgetSize));
-    trace.reserve(n / step + 1);
+    // Written in place (appending point by point is not inlined).
+    trace.resize((n + step - 1) / step);
+    QPointF* out = trace.data();
     for (int i = 0; i < n; i += step) {
         const int at = (start + i) % capacity;
         const float l = ring.left(at);
         const float r = ring.right(at);
         const double x = ChannelSelection::select(settings.xSource, l, r) * settings.gainX;
         const double y = ChannelSelection::select(settings.ySource, l, r) * settings.gainY;
-        trace.append(QPointF(softClip(x), softClip(y)));
+        *out++ = QPointF(softClip(x), softClip(y));
     }
 }
 
@@ -69,21 +71,25 @@ QRect LissajousTrace::centredSquare(const QRect& area) {
 
 void LissajousTrace::map(const QVector<QPointF>& trace, const QRect& square, double minDistance,
                          QVector<QPointF>& pixels) {
-    pixels.clear();
-    pixels.reserve(trace.size());
+    pixels.resize(trace.size());
+    if (trace.isEmpty())
+        return;
     const double halfW = (square.width() - 1) / 2.0;
     const double halfH = (square.height() - 1) / 2.0;
     const double cx = square.left() + halfW;
     const double cy = square.top() + halfH;
-    QPointF last;
-    for (const QPointF& t : trace) {
-        const QPointF p(cx + t.x() * halfW, cy - t.y() * halfH);
-        if (!pixels.isEmpty() &&
-            std::abs(p.x() - last.x()) + std::abs(p.y() - last.y()) < minDistance)
+    // Written in place, the first point always kept.
+    QPointF* out = pixels.data();
+    QPointF last(cx + trace[0].x() * halfW, cy - trace[0].y() * halfH);
+    *out++ = last;
+    for (int i = 1; i < trace.size(); ++i) {
+        const QPointF p(cx + trace[i].x() * halfW, cy - trace[i].y() * halfH);
+        if (std::abs(p.x() - last.x()) + std::abs(p.y() - last.y()) < minDistance)
             continue;
-        pixels.append(p);
+        *out++ = p;
         last = p;
     }
+    pixels.resize(int(out - pixels.data()));
 }
 
 void LissajousTrace::catmullRomControls(const QPointF* p, int count, int i, QPointF& c1,

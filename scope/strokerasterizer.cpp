@@ -278,8 +278,16 @@ bool StrokeRasterizer::fade(QImage& image, const QRect& rect, int alpha) {
         const __m128i ones = _mm_set1_epi8(1);
         for (; x + 4 <= area.width(); x += 4) {
             __m128i* at = reinterpret_cast<__m128i*>(row + x);
+            // Most of a trail is empty: nothing to fade there, eight pixels
+            // skipped at a time.
+            if (x + 8 <= area.width() &&
+                _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(_mm_loadu_si128(at),
+                                                               _mm_loadu_si128(at + 1)),
+                                                  zero)) == 0xffff) {
+                x += 4;
+                continue;
+            }
             const __m128i v = _mm_loadu_si128(at);
-            // Most of a trail is empty: nothing to fade there.
             if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, zero)) == 0xffff)
                 continue;
             __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), factor);
