@@ -114,6 +114,9 @@ private slots:
         QTest::addRow("short pieces of a spiral") << spiral(120, 0.21) << pen << over;
         QTest::addRow("wide pen on a spiral") << spiral(90, 0.33) << wide << plus;
         QTest::addRow("halo layers") << spiral(60, 0.4) << halo << plus;
+        QTest::addRow("two layers, long level pieces")
+            << QVector<QPointF>{{2.5, 30.2}, {94.1, 33.7}, {4.4, 52.3}, {60.2, 80.9}}
+            << Layers{{4.2, 0.3}, {1.2, 0.7}} << over;
         QTest::addRow("repeated points and a retraced run")
             << QVector<QPointF>{{20, 30}, {20, 30}, {60.3, 31.2}, {20.1, 30.4}, {60.3, 31.2},
                                 {60.3, 31.2}}
