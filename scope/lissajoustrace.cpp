@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 #include <QLineF>
 
 namespace {
@@ -49,14 +50,16 @@ void LissajousTrace::build(const StereoSampleRing& ring, const Settings& setting
     const int n = qMin(settings.points, available);
     const int start = ring.startOfNewest(n);
     const int step = sampleStep(n, pointBudget(widgetSize));
-    trace.reserve(n / step + 1);
+    // Written in place (appending point by point is not inlined).
+    trace.resize((n + step - 1) / step);
+    QPointF* out = trace.data();
     for (int i = 0; i < n; i += step) {
         const int at = (start + i) % capacity;
         const float l = ring.left(at);
         const float r = ring.right(at);
         const double x = ChannelSelection::select(settings.xSource, l, r) * settings.gainX;
         const double y = ChannelSelection::select(settings.ySource, l, r) * settings.gainY;
-        trace.append(QPointF(softClip(x), softClip(y)));
+        *out++ = QPointF(softClip(x), softClip(y));
     }
 }
 
@@ -68,21 +71,25 @@ QRect LissajousTrace::centredSquare(const QRect& area) {
 
 void LissajousTrace::map(const QVector<QPointF>& trace, const QRect& square, double minDistance,
                          QVector<QPointF>& pixels) {
-    pixels.clear();
-    pixels.reserve(trace.size());
+    pixels.resize(trace.size());
+    if (trace.isEmpty())
+        return;
     const double halfW = (square.width() - 1) / 2.0;
     const double halfH = (square.height() - 1) / 2.0;
     const double cx = square.left() + halfW;
     const double cy = square.top() + halfH;
-    QPointF last;
-    for (const QPointF& t : trace) {
-        const QPointF p(cx + t.x() * halfW, cy - t.y() * halfH);
-        if (!pixels.isEmpty() &&
-            std::abs(p.x() - last.x()) + std::abs(p.y() - last.y()) < minDistance)
+    // Written in place, the first point always kept.
+    QPointF* out = pixels.data();
+    QPointF last(cx + trace[0].x() * halfW, cy - trace[0].y() * halfH);
+    *out++ = last;
+    for (int i = 1; i < trace.size(); ++i) {
+        const QPointF p(cx + trace[i].x() * halfW, cy - trace[i].y() * halfH);
+        if (std::abs(p.x() - last.x()) + std::abs(p.y() - last.y()) < minDistance)
             continue;
-        pixels.append(p);
+        *out++ = p;
         last = p;
     }
+    pixels.resize(int(out - pixels.data()));
 }
 
 void LissajousTrace::catmullRomControls(const QPointF* p, int count, int i, QPointF& c1,
@@ -92,40 +99,86 @@ void LissajousTrace::catmullRomControls(const QPointF* p, int count, int i, QPoi
     c2 = p[i] - (at(i + 1) - p[i - 1]) / 6.0;
 }
 
-void LissajousTrace::strokeLine(const QPointF* p, int count, bool smooth, QVector<QPointF>& out) {
+namespace {
+
+// A segment of the spline: its control points and how many pieces stand
+// for it.
+struct CurvePiece {
+    QPointF c1, c2;
+    int pieces;
+};
+
+// The cubic's Bernstein weights at t = k / n for the n pieces of a
+// segment, worked out once: (1 - t)^3, 3 (1 - t)^2 t, 3 (1 - t) t^2, t^3.
+struct BernsteinTable {
+    static constexpr int most = 16;
+    double weights[most + 1][most][4];
+    BernsteinTable() {
+        for (int n = 1; n <= most; ++n)
+            for (int k = 1; k < n; ++k) {
+                const double t = double(k) / n;
+                const double u = 1.0 - t;
+                weights[n][k][0] = u * u * u;
+                weights[n][k][1] = 3 * u * u * t;
+                weights[n][k][2] = 3 * u * t * t;
+                weights[n][k][3] = t * t * t;
+            }
+    }
+};
+
+} // namespace
+
+void LissajousTrace::strokeLine(const QPointF* p, int count, bool smooth, QVector<QPointF>& out,
+                                double scale) {
     out.clear();
     if (count <= 0)
         return;
     if (!smooth || count <= 2) {
-        out.reserve(count);
-        for (int i = 0; i < count; ++i)
-            out.append(p[i]);
+        out.resize(count);
+        std::copy(p, p + count, out.data());
         return;
     }
-    out.reserve(3 * count);
-    out.append(p[0]);
+    // First every segment's pieces, then the points: the first pass has no
+    // branch that depends on the curve, so the processor overlaps the
+    // segments' roots.
+    static thread_local std::vector<CurvePiece> curve;
+    curve.resize(size_t(count));
+    const double tolerance = flatness * scale;
+    const double longest = maxPieceLength * scale;
+    int total = 1;
     for (int i = 1; i < count; ++i) {
-        QPointF c1, c2;
-        catmullRomControls(p, count, i, c1, c2);
+        CurvePiece& piece = curve[size_t(i)];
+        catmullRomControls(p, count, i, piece.c1, piece.c2);
         const QPointF& a = p[i - 1];
         const QPointF& b = p[i];
         // Enough pieces that the chords stay within flatness of the curve: a
         // cubic's chords deviate by at most max|B''| / (8 n^2), and |B''| is
         // at most 6 times the control polygon's largest second difference.
         // Pieces of at most about 10 pixels keep long arcs even.
-        const QPointF d1 = a - 2 * c1 + c2;
-        const QPointF d2 = c1 - 2 * c2 + b;
+        const QPointF d1 = a - 2 * piece.c1 + piece.c2;
+        const QPointF d2 = piece.c1 - 2 * piece.c2 + b;
         const double bend =
             std::sqrt(qMax(QPointF::dotProduct(d1, d1), QPointF::dotProduct(d2, d2)));
-        const double hull = distance(a, c1) + distance(c1, c2) + distance(c2, b);
-        const double wanted = qMax(std::sqrt(0.75 * bend / flatness), hull / maxPieceLength);
-        const int pieces = qBound(1, int(std::ceil(wanted)), 16);
-        for (int k = 1; k < pieces; ++k) {
-            const double t = double(k) / pieces;
-            const double u = 1.0 - t;
-            out.append(u * u * u * a + 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t * b);
-        }
-        out.append(b);
+        const double hull =
+            distance(a, piece.c1) + distance(piece.c1, piece.c2) + distance(piece.c2, b);
+        const double wanted = qMax(std::sqrt(0.75 * bend / tolerance), hull / longest);
+        piece.pieces = qBound(1, int(std::ceil(wanted)), BernsteinTable::most);
+        total += piece.pieces;
+    }
+    // Written through a pointer into room made beforehand: appending point
+    // by point costs more than the curve itself.
+    static const BernsteinTable table;
+    out.resize(total);
+    QPointF* o = out.data();
+    *o++ = p[0];
+    for (int i = 1; i < count; ++i) {
+        const CurvePiece& piece = curve[size_t(i)];
+        const QPointF& a = p[i - 1];
+        const QPointF& b = p[i];
+        const double(*w)[4] = table.weights[piece.pieces];
+        for (int k = 1; k < piece.pieces; ++k)
+            *o++ = w[k][0] * a + w[k][1] * piece.c1 + w[k][2] * piece.c2 + w[k][3] * b;
+        *o++ = b;
     }
 }
 
@@ -151,7 +204,7 @@ bool chordCovers(const QPointF* p, int from, int to, double tolerance2) {
 
 } // namespace
 
-void LissajousTrace::simplify(QVector<QPointF>& line, double tolerance) {
+void LissajousTrace::simplify(QVector<QPointF>& line, double tolerance, double scale) {
     const int n = line.size();
     if (n <= 2)
         return;
@@ -161,7 +214,7 @@ void LissajousTrace::simplify(QVector<QPointF>& line, double tolerance) {
     // end caps overlapping their neighbours.
     constexpr int longestRun = 8;
     const double tolerance2 = tolerance * tolerance;
-    const double longest2 = maxPieceLength * maxPieceLength;
+    const double longest2 = maxPieceLength * maxPieceLength * scale * scale;
     QPointF* p = line.data();
     int kept = 1;
     int anchor = 0;

@@ -52,11 +52,15 @@ public:
     // The line to stroke through count points: with smoothing and more than
     // 2 points the Catmull-Rom spline, flattened into straight pieces that
     // stay within about 0.4 pixel of it; otherwise the points themselves.
-    static void strokeLine(const QPointF* p, int count, bool smooth, QVector<QPointF>& out);
+    // With scale device pixels per pixel, the pieces are made for the
+    // pixels, not the device's: a line of the same look, not more pieces.
+    static void strokeLine(const QPointF* p, int count, bool smooth, QVector<QPointF>& out,
+                           double scale = 1.0);
     // Drops the points of line that lie within tolerance of the chord
     // joining their neighbours kept, so that runs of short, nearly straight
-    // pieces become one piece of at most maxPieceLength pixels; the ends stay.
-    static void simplify(QVector<QPointF>& line, double tolerance);
+    // pieces become one piece of at most maxPieceLength pixels (times
+    // scale); the ends stay.
+    static void simplify(QVector<QPointF>& line, double tolerance, double scale = 1.0);
 
     // Overlapping ranges the coloured modes draw separately [first, last].
     struct Chunk {

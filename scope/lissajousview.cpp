@@ -16,10 +16,15 @@ constexpr double persistenceExponent = 0.85;
 constexpr double glowExponent = 0.7;
 
 constexpr double logicalTraceWidth = 1.6;
-// How far, in the image's pixels, a stroked chord may pass from the points it
-// stands for: a fraction of the antialiasing ramp of the pens.
+// How far, in the view's pixels (the halo's for the halo), a stroked chord
+// may pass from the points it stands for: a fraction of the antialiasing
+// ramp of the pens.
 constexpr double traceTolerance = 0.2;
 constexpr double glowTolerance = 0.5;
+// The halo is a soft blur: it is computed with at most this many of its
+// pixels across the plot square, whatever the view's size and ratio, so
+// that its cost does not grow with either.
+constexpr double glowSquareLimit = 320.0;
 
 // Adds what a refresh drew into a fading image to the record of the last
 // refreshes (as many as bring a pixel to rest) and returns the pixels the
@@ -301,7 +306,9 @@ void LissajousView::refreshPersistence() {
 
 QSize LissajousView::glowSize() const {
     const int larger = qMax(width(), height());
-    const double scale = larger <= 900 ? 1.0 : larger <= 1400 ? 0.66 : larger <= 2200 ? 0.5 : 0.33;
+    const double coarser = larger <= 900 ? 1.0 : larger <= 1400 ? 0.66 : larger <= 2200 ? 0.5 : 0.33;
+    const int side = qMax(1, LissajousTrace::plotSquare(rect()).width());
+    const double scale = qMin(coarser, glowSquareLimit / side);
     return QSize(qMax(64, int(std::lround(width() * scale))),
                  qMax(64, int(std::lround(height() * scale))));
 }
@@ -353,9 +360,9 @@ QRect LissajousView::strokeGlow() {
     return drawn;
 }
 
-QRect LissajousView::strokeLine(QImage& image, double width, const QColor& colour,
+QRect LissajousView::strokeLine(QImage& image, double ratio, double width, const QColor& colour,
                                 StrokeRasterizer::Blend blend) {
-    LissajousTrace::simplify(line, traceTolerance);
+    LissajousTrace::simplify(line, traceTolerance * ratio, ratio);
     return rasterizer.strokePolyline(image, line.constData(), line.size(), width, colour, blend);
 }
 
@@ -370,8 +377,8 @@ QRect LissajousView::drawTrace(QImage& image, const DevicePixelFrame& frame,
     if (n < 2)
         return QRect();
     if (colorMode < LissajousPalette::Time || colorMode > LissajousPalette::Rainbow) {
-        LissajousTrace::strokeLine(mapped.constData(), n, smooth, line);
-        return strokeLine(image, traceWidth, newestColor(n), blend);
+        LissajousTrace::strokeLine(mapped.constData(), n, smooth, line, frame.ratio());
+        return strokeLine(image, frame.ratio(), traceWidth, newestColor(n), blend);
     }
     // The coloured modes draw overlapping chunks, each in one colour.
     QRect touched;
@@ -388,8 +395,8 @@ QRect LissajousView::drawTrace(QImage& image, const DevicePixelFrame& frame,
             colour = LissajousPalette::pointColor(colorMode, chunk.last, n);
         }
         // More than two segments make a curve worth smoothing.
-        LissajousTrace::strokeLine(first, count, smooth && count - 1 > 2, line);
-        touched |= strokeLine(image, traceWidth, colour, blend);
+        LissajousTrace::strokeLine(first, count, smooth && count - 1 > 2, line, frame.ratio());
+        touched |= strokeLine(image, frame.ratio(), traceWidth, colour, blend);
     }
     return touched;
 }

@@ -88,8 +88,9 @@ private:
     // Strokes the trace onto an image of the frame's device pixels; returns
     // the pixels touched.
     QRect drawTrace(QImage& image, const DevicePixelFrame& frame, StrokeRasterizer::Blend blend);
-    // Strokes the flattened line (line), its nearly straight runs joined.
-    QRect strokeLine(QImage& image, double width, const QColor& colour,
+    // Strokes the flattened line (line) onto an image of the given ratio,
+    // its nearly straight runs joined.
+    QRect strokeLine(QImage& image, double ratio, double width, const QColor& colour,
                      StrokeRasterizer::Blend blend);
     // Painters drawing in the widget's device pixels.
     void paintGlow(QPainter& p, const DevicePixelFrame& frame);

@@ -21,6 +21,19 @@ inline QRgb byteMul(QRgb x, uint a) {
     return t | u;
 }
 
+// A pixel of a fading picture after one fade by a (below 255): every byte
+// times a / 255, rounded, and at least one less, so that it reaches zero.
+inline QRgb fadePixel(QRgb x, uint a) {
+    const QRgb rounded = byteMul(x, a);
+    QRgb out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint before = (x >> shift) & 0xff;
+        const uint after = (rounded >> shift) & 0xff;
+        out |= std::min(after, before == 0 ? 0u : before - 1) << shift;
+    }
+    return out;
+}
+
 // Bytewise x + y, each byte saturating at 255.
 inline QRgb addSaturated(QRgb x, QRgb y) {
     uint lo = (x & 0x00ff00ff) + (y & 0x00ff00ff);
@@ -28,16 +41,6 @@ inline QRgb addSaturated(QRgb x, QRgb y) {
     uint hi = ((x >> 8) & 0x00ff00ff) + ((y >> 8) & 0x00ff00ff);
     hi = (hi | (0x01000100 - ((hi >> 8) & 0x00010001))) & 0x00ff00ff;
     return lo | (hi << 8);
-}
-
-inline int floorToInt(float x) {
-    const int i = int(x);
-    return i - (x < float(i));
-}
-
-inline int ceilToInt(float x) {
-    const int i = int(x);
-    return i + (x > float(i));
 }
 
 } // namespace
@@ -58,7 +61,7 @@ QRect StrokeRasterizer::strokeLayers(QImage& image, const QPointF* points, int c
         return QRect();
     pixels = reinterpret_cast<QRgb*>(image.bits());
     for (int i = 1; i < count; ++i)
-        addSegment(points[i - 1], points[i]);
+        mask.addSegment(points[i - 1], points[i]);
     compose();
     pixels = nullptr;
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
@@ -92,153 +95,13 @@ bool StrokeRasterizer::prepare(const QImage& image, const Layer* layers, int lay
     // the mask.
     for (float& a : alphas)
         a = float(a / strength * 255.0);
-    reach = float(widest);
-
-    if (image.width() != maskWidth || image.height() != maskHeight) {
-        maskWidth = image.width();
-        maskHeight = image.height();
-        // A little room past the last row: the four-pixel blocks of a box
-        // that ends at the image's edge read and write back cells beyond it.
-        mask.assign(size_t(maskWidth) * size_t(maskHeight) + 16, 0);
-        rowFirst.assign(size_t(maskHeight), maskWidth);
-        rowLast.assign(size_t(maskHeight), -1);
-    }
+    mask.setRamps(reaches.data(), alphas.data(), layerCount);
+    if (image.width() != mask.width() || image.height() != mask.height())
+        mask.resize(image.width(), image.height());
     source = qPremultiply(
         qRgba(colour.red(), colour.green(), colour.blue(), int(std::lround(strength * 255.0))));
     mode = blend;
-    left = maskWidth;
-    right = -1;
-    top = maskHeight;
-    bottom = -1;
     return true;
-}
-
-namespace {
-
-#ifdef ONDAVOX_STROKE_SSE2
-// Mask values (0..255 in each 32-bit lane) of four pixels at the given
-// squared distances from the line: the layers' ramps added up.
-inline __m128i coverage4(__m128 d2, const float* reaches, const float* alphas, int layers) {
-    // The approximate reciprocal square root is good to a few ten-thousandths
-    // of the distance (well under a mask level) and several times quicker
-    // than the exact root; zero stays zero.
-    const __m128 d = _mm_mul_ps(d2, _mm_rsqrt_ps(_mm_max_ps(d2, _mm_set1_ps(1e-12f))));
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 one = _mm_set1_ps(1.0f);
-    __m128 sum = zero;
-    for (int k = 0; k < layers; ++k) {
-        const __m128 ramp =
-            _mm_min_ps(_mm_max_ps(_mm_sub_ps(_mm_set1_ps(reaches[k]), d), zero), one);
-        sum = _mm_add_ps(sum, _mm_mul_ps(ramp, _mm_set1_ps(alphas[k])));
-    }
-    return _mm_cvtps_epi32(_mm_min_ps(sum, _mm_set1_ps(255.0f)));
-}
-#else
-inline uint coverage(float d2, const float* reaches, const float* alphas, int layers) {
-    const float d = std::sqrt(d2);
-    float sum = 0.0f;
-    for (int k = 0; k < layers; ++k)
-        sum += std::min(std::max(reaches[k] - d, 0.0f), 1.0f) * alphas[k];
-    return uint(std::lround(std::min(sum, 255.0f)));
-}
-#endif
-
-} // namespace
-
-void StrokeRasterizer::addSegment(const QPointF& a, const QPointF& b) {
-    const float ax = float(a.x()), ay = float(a.y()), bx = float(b.x()), by = float(b.y());
-    if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by))
-        return;
-    // The pixels whose centres lie within reach of the segment's bounding
-    // box.
-    const int x0 = std::max(0, ceilToInt(std::max(-1.0f, std::min(ax, bx) - reach - 0.5f)));
-    const int x1 = std::min(maskWidth - 1,
-                            floorToInt(std::min(float(maskWidth), std::max(ax, bx) + reach - 0.5f)));
-    const int y0 = std::max(0, ceilToInt(std::max(-1.0f, std::min(ay, by) - reach - 0.5f)));
-    const int y1 = std::min(maskHeight - 1,
-                            floorToInt(std::min(float(maskHeight), std::max(ay, by) + reach - 0.5f)));
-    if (x0 > x1 || y0 > y1)
-        return;
-    const float fdx = bx - ax, fdy = by - ay;
-    const float l2 = fdx * fdx + fdy * fdy;
-    const float inverse = l2 > 1e-12f ? 1.0f / l2 : 0.0f;
-    // Along a row, the band within reach of the segment's line is 2 reach /
-    // sin wide around the line's crossing; a nearly level segment is bounded
-    // by its box alone. A hundredth of a pixel of slack keeps rounding from
-    // dropping a pixel at the edge.
-    const bool banded = std::abs(fdy) > 0.25f * (std::abs(fdx) + reach);
-    const float slope = banded ? fdx / fdy : 0.0f;
-    const float halfBand = banded ? reach * std::sqrt(l2) / std::abs(fdy) + 0.01f : 0.0f;
-    const float* layerReaches = reaches.data();
-    const float* layerAlphas = alphas.data();
-    const int layers = int(reaches.size());
-    uchar* cells = mask.data();
-    int* spanFirst = rowFirst.data();
-    int* spanLast = rowLast.data();
-#ifdef ONDAVOX_STROKE_SSE2
-    const __m128 dx = _mm_set1_ps(fdx);
-    const __m128 dy = _mm_set1_ps(fdy);
-    const __m128 inversev = _mm_set1_ps(inverse);
-    const __m128 laneOffsets = _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f);
-    const __m128i laneIndexes = _mm_setr_epi32(0, 1, 2, 3);
-    const __m128i end = _mm_set1_epi32(x1 + 1);
-    const __m128i zero = _mm_setzero_si128();
-#endif
-    for (int y = y0; y <= y1; ++y) {
-        const float pyf = float(y) + 0.5f - ay;
-        int first = x0, last = x1;
-        if (banded) {
-            const float crossing = ax + slope * pyf - 0.5f;
-            first = std::max(x0, ceilToInt(std::max(float(x0), crossing - halfBand)));
-            last = std::min(x1, floorToInt(std::min(float(x1), crossing + halfBand)));
-        }
-        if (first > last)
-            continue;
-        // The blocks reach up to three pixels past last, within the box.
-        spanFirst[y] = std::min(spanFirst[y], first);
-        spanLast[y] = std::max(spanLast[y], std::min(x1, first + (last - first) / 4 * 4 + 3));
-        int index = y * maskWidth + first;
-#ifdef ONDAVOX_STROKE_SSE2
-        // Four pixels at a time, branch-free: which are within reach is
-        // unpredictable. Lanes past the box
-        // (possibly past the image's edge) keep their cells as they are.
-        const __m128 py = _mm_set1_ps(pyf);
-        const __m128 pyy = _mm_mul_ps(py, dy);
-        for (int x = first; x <= last; x += 4, index += 4) {
-            const __m128 px = _mm_add_ps(_mm_set1_ps(float(x) - ax), laneOffsets);
-            const __m128 t = _mm_min_ps(
-                _mm_max_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(px, dx), pyy), inversev),
-                           _mm_setzero_ps()),
-                _mm_set1_ps(1.0f));
-            const __m128 ex = _mm_sub_ps(px, _mm_mul_ps(t, dx));
-            const __m128 ey = _mm_sub_ps(py, _mm_mul_ps(t, dy));
-            __m128i value =
-                coverage4(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)), layerReaches,
-                          layerAlphas, layers);
-            value = _mm_and_si128(value,
-                                  _mm_cmplt_epi32(_mm_add_epi32(_mm_set1_epi32(x), laneIndexes), end));
-            value = _mm_packus_epi16(_mm_packs_epi32(value, zero), zero);
-            int word;
-            std::memcpy(&word, cells + index, 4);
-            const __m128i old = _mm_cvtsi32_si128(word);
-            const int merged = _mm_cvtsi128_si32(_mm_max_epu8(old, value));
-            std::memcpy(cells + index, &merged, 4);
-        }
-#else
-        for (int x = first; x <= last; ++x, ++index) {
-            const float px = float(x) + 0.5f - ax;
-            const float t = std::min(std::max((px * fdx + pyf * fdy) * inverse, 0.0f), 1.0f);
-            const float ex = px - t * fdx;
-            const float ey = pyf - t * fdy;
-            const uint value = coverage(ex * ex + ey * ey, layerReaches, layerAlphas, layers);
-            cells[index] = uchar(std::max(value, uint(cells[index])));
-        }
-#endif
-    }
-    left = std::min(left, x0);
-    right = std::max(right, x1);
-    top = std::min(top, y0);
-    bottom = std::max(bottom, y1);
 }
 
 namespace {
@@ -313,38 +176,33 @@ void StrokeRasterizer::compose() {
 
 template <typename BlendPixel, typename BlendFour>
 void StrokeRasterizer::compose(BlendPixel blendPixel, BlendFour blendFour) {
-    uchar* cells = mask.data();
     // Each row's cells are swept over the span the segments reached, eight
     // empty cells skipped at a time and four covered ones blended at once
     // (the order changes nothing); every cell is cleared after. The bounds
     // shrink to the pixels the line covered.
-    int coveredLeft = maskWidth, coveredRight = -1, coveredTop = maskHeight, coveredBottom = -1;
-    for (int y = top; y <= bottom; ++y) {
-        const int first = rowFirst[size_t(y)];
-        const int last = rowLast[size_t(y)];
-        rowFirst[size_t(y)] = maskWidth;
-        rowLast[size_t(y)] = -1;
-        const int row = y * maskWidth;
-        int lowest = maskWidth, highest = -1;
+    const int width = mask.width();
+    int coveredLeft = width, coveredRight = -1, coveredTop = mask.height(), coveredBottom = -1;
+    mask.drain([&](int y, uchar* cells, int first, int last) {
+        QRgb* row = pixels + size_t(y) * size_t(width);
+        int lowest = width, highest = -1;
         int x = first;
         while (x <= last) {
             if (x + 8 <= last + 1) {
                 quint64 eight;
-                std::memcpy(&eight, cells + row + x, sizeof eight);
+                std::memcpy(&eight, cells + x, sizeof eight);
                 if (eight == 0) {
                     x += 8;
                     continue;
                 }
             }
-            const int index = row + x;
 #ifdef ONDAVOX_STROKE_SSE2
             if (x + 4 <= last + 1) {
                 uint word;
-                std::memcpy(&word, cells + index, sizeof word);
+                std::memcpy(&word, cells + x, sizeof word);
                 if (word != 0) {
-                    blendFour(pixels + index, int(word));
+                    blendFour(row + x, int(word));
                     const uint none = 0;
-                    std::memcpy(cells + index, &none, sizeof none);
+                    std::memcpy(cells + x, &none, sizeof none);
                     lowest = std::min(lowest, x + __builtin_ctz(word) / 8);
                     highest = x + (31 - __builtin_clz(word)) / 8;
                 }
@@ -352,22 +210,22 @@ void StrokeRasterizer::compose(BlendPixel blendPixel, BlendFour blendFour) {
                 continue;
             }
 #endif
-            const uint c = cells[index];
+            const uint c = cells[x];
             if (c != 0) {
-                cells[index] = 0;
-                pixels[index] = blendPixel(pixels[index], c);
+                cells[x] = 0;
+                row[x] = blendPixel(row[x], c);
                 lowest = std::min(lowest, x);
                 highest = x;
             }
             ++x;
         }
         if (highest < 0)
-            continue;
+            return;
         coveredLeft = std::min(coveredLeft, lowest);
         coveredRight = std::max(coveredRight, highest);
         coveredTop = std::min(coveredTop, y);
         coveredBottom = y;
-    }
+    });
     left = coveredLeft;
     right = coveredRight;
     top = coveredTop;
@@ -388,24 +246,19 @@ int StrokeRasterizer::fadesToRest(int alpha) {
     int& most = known[a];
     if (most >= 0)
         return most;
-    // Every byte of a pixel fades on its own: the longest way of any value.
-    int longest = 0;
-    for (uint start = 1; start <= 255; ++start) {
-        int steps = 0;
-        for (QRgb value = start, next = byteMul(value, a); next != value;
-             value = next, next = byteMul(value, a))
-            ++steps;
-        longest = std::max(longest, steps);
-    }
-    most = longest;
+    // Every byte of a pixel fades on its own, the brightest the longest.
+    int steps = 0;
+    for (QRgb value = 255; value != 0; value = fadePixel(value, a))
+        ++steps;
+    most = steps;
     return most;
 }
 
 bool StrokeRasterizer::fade(QImage& image, const QRect& rect, int alpha) {
     const QRect area = rect.intersected(image.rect());
-    if (area.isEmpty() || image.format() != QImage::Format_ARGB32_Premultiplied)
+    if (area.isEmpty() || image.format() != QImage::Format_ARGB32_Premultiplied || alpha >= 255)
         return false;
-    const uint a = uint(qBound(0, alpha, 255));
+    const uint a = uint(qMax(0, alpha));
     bool changed = false;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y)) + area.left();
@@ -417,29 +270,38 @@ bool StrokeRasterizer::fade(QImage& image, const QRect& rect, int alpha) {
         int x = 0;
 #ifdef ONDAVOX_STROKE_SSE2
         // Four pixels at a time with the same rounding as byteMul: every
-        // byte times a in 16 bits, (t + (t >> 8) + 128) >> 8.
+        // byte times a in 16 bits, (t + (t >> 8) + 128) >> 8; and at least
+        // one less.
         const __m128i factor = _mm_set1_epi16(short(a));
         const __m128i half = _mm_set1_epi16(0x80);
         const __m128i zero = _mm_setzero_si128();
+        const __m128i ones = _mm_set1_epi8(1);
         for (; x + 4 <= area.width(); x += 4) {
             __m128i* at = reinterpret_cast<__m128i*>(row + x);
+            // Most of a trail is empty: nothing to fade there, eight pixels
+            // skipped at a time.
+            if (x + 8 <= area.width() &&
+                _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(_mm_loadu_si128(at),
+                                                               _mm_loadu_si128(at + 1)),
+                                                  zero)) == 0xffff) {
+                x += 4;
+                continue;
+            }
             const __m128i v = _mm_loadu_si128(at);
-            // Most of a trail is empty: nothing to fade there.
             if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, zero)) == 0xffff)
                 continue;
             __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), factor);
             __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), factor);
             lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), half), 8);
             hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), half), 8);
-            const __m128i faded = _mm_packus_epi16(lo, hi);
-            changed = changed || _mm_movemask_epi8(_mm_cmpeq_epi8(v, faded)) != 0xffff;
+            const __m128i faded = _mm_min_epu8(_mm_packus_epi16(lo, hi), _mm_subs_epu8(v, ones));
+            changed = true; // a pixel that is not zero always changes
             _mm_storeu_si128(at, faded);
         }
 #endif
         for (; x < area.width(); ++x) {
-            const QRgb faded = byteMul(row[x], a);
-            changed = changed || faded != row[x];
-            row[x] = faded;
+            changed = changed || row[x] != 0;
+            row[x] = fadePixel(row[x], a);
         }
     }
     return changed;

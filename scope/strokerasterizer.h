@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scope/strokecoveragemask.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPointF>
@@ -11,12 +13,9 @@
 // crossing segments per refresh; Qt's general stroker turns such a trace into
 // one huge self-intersecting outline and takes hundreds of milliseconds over
 // it. Here every pixel within reach of a segment gets a coverage from its
-// distance to the segment, four pixels at a time along the rows of the band
-// around the segment (its bounding box for a nearly level one). Coverage goes
-// into an 8-bit mask that keeps the highest value any segment of the line
-// gave a pixel, so joints and self-crossings count once, as they do in a
-// single stroked path; each row keeps the span of columns the line reached,
-// and the covered pixels of those spans are blended into the image once.
+// distance to the segment in a mask that keeps the highest value any
+// segment of the line gave it (StrokeCoverageMask), and the covered pixels
+// are blended into the image once.
 class StrokeRasterizer {
 public:
     enum class Blend { SourceOver, Plus };
@@ -39,20 +38,23 @@ public:
     QRect strokeLayers(QImage& image, const QPointF* points, int count, const Layer* layers,
                        int layerCount, const QColor& colour, Blend blend);
 
+    // Whether the coverage is worked out eight pixels at a time (with AVX2
+    // and FMA) or four; for comparing the two.
+    void setWideBlocks(bool on) { mask.setWideBlocks(on); }
+
     // Multiplies every pixel of rect in image by alpha / 255 (a black
-    // DestinationIn fill); returns whether any pixel changed (the faintest
-    // ones stay as they are once the rounding keeps them).
+    // DestinationIn fill), except that every byte above zero falls by one
+    // at least: the faintest pixels would stay as they are under the
+    // rounding, and a trail would never quite go. Returns whether any pixel
+    // changed; an alpha above 254 changes nothing.
     static bool fade(QImage& image, const QRect& rect, int alpha);
-    // How many fades by alpha bring any pixel to rest, where a further fade
-    // changes nothing (0 for an alpha above 254, which does not fade).
+    // How many fades by alpha bring any pixel to zero, after which a
+    // further fade changes nothing (0 for an alpha above 254).
     static int fadesToRest(int alpha);
 
 private:
     bool prepare(const QImage& image, const Layer* layers, int layerCount, const QColor& colour,
                  Blend blend);
-    // Adds the segment's coverage to the mask, row by row over the span of
-    // each row that can be within reach.
-    void addSegment(const QPointF& a, const QPointF& b);
     void compose();
     template <typename BlendPixel, typename BlendFour>
     void compose(BlendPixel blendPixel, BlendFour blendFour);
@@ -62,16 +64,7 @@ private:
     // distance d gets the sum of alpha * clamp(reach - d, 0, 1).
     std::vector<float> reaches;
     std::vector<float> alphas;
-    float reach = 0.0f; // the widest layer's
-
-    // Highest coverage of the current line per pixel; zero between lines.
-    std::vector<uchar> mask;
-    // Per row, the columns the current line's segments reached; empty
-    // (first past last) between lines.
-    std::vector<int> rowFirst;
-    std::vector<int> rowLast;
-    int maskWidth = 0;
-    int maskHeight = 0;
+    StrokeCoverageMask mask;
     QRgb* pixels = nullptr;
     // Premultiplied source at full coverage.
     QRgb source = 0;

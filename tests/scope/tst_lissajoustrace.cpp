@@ -227,6 +227,23 @@ private slots:
         QVERIFY2(closest < 0.35, qPrintable(QString::number(closest)));
     }
 
+    void piecesFollowTheScale() {
+        // At 1.5 device pixels per pixel the same curve, 1.5 times larger in
+        // device pixels, is cut into the same pieces.
+        const QVector<QPointF> p{{0, 0}, {30, 2}, {61, 30}, {60, 63}, {3, 60}, {10, 12}};
+        QVector<QPointF> larger;
+        for (const QPointF& q : p)
+            larger.append(1.5 * q);
+        QVector<QPointF> line, largerLine;
+        LissajousTrace::strokeLine(p.constData(), p.size(), true, line);
+        LissajousTrace::strokeLine(larger.constData(), larger.size(), true, largerLine, 1.5);
+        LissajousTrace::simplify(line, 0.2);
+        LissajousTrace::simplify(largerLine, 0.3, 1.5);
+        QCOMPARE(largerLine.size(), line.size());
+        for (int i = 0; i < line.size(); ++i)
+            QVERIFY(QLineF(1.5 * line[i], largerLine[i]).length() < 1e-9);
+    }
+
     void simplifyJoinsNearlyStraightRuns_data() {
         QTest::addColumn<QVector<QPointF>>("points");
         QTest::addColumn<QVector<QPointF>>("expected");
