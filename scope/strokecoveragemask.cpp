@@ -98,6 +98,23 @@ inline void widenSpan(const Rows& rows, int y, int first, int last) {
     spanLast = std::max(spanLast, last);
 }
 
+// Where a row's blocks of the given total width start, with the row's span
+// widened to hold them.
+struct RowStart {
+    float pyf; // the row's centre, from the segment's start
+    int first;
+    int last;
+    uchar* cell;
+};
+
+inline RowStart startRow(const Segment& s, const Rows& rows, int y, int latestFirst, int cells) {
+    const float pyf = float(y) + 0.5f - s.ay;
+    const int first = firstOfRow(s, pyf, latestFirst);
+    const int last = std::min(s.x1, first + cells - 1);
+    widenSpan(rows, y, first, last);
+    return {pyf, first, last, rows.cells + y * rows.width + first};
+}
+
 #ifdef ONDAVOX_STROKE_AVX2
 // Raises the segment's rows, Blocks blocks of eight cells per row (0:
 // blocks), each cell to its coverage.
@@ -135,10 +152,10 @@ __attribute__((target("avx2,fma"))) inline void raiseRows8(const Segment& s, con
     const float* const alphas = r.alphas.data();
     const float* const reachAlphas = r.reachAlphas.data();
     for (int y = s.y0; y <= s.y1; ++y) {
-        const float pyf = float(y) + 0.5f - s.ay;
-        const int first = firstOfRow(s, pyf, latestFirst);
-        widenSpan(rows, y, first, std::min(s.x1, first + 8 * count - 1));
-        uchar* cell = rows.cells + y * rows.width + first;
+        const RowStart row = startRow(s, rows, y, latestFirst, 8 * count);
+        const float pyf = row.pyf;
+        const int first = row.first;
+        uchar* cell = row.cell;
         const __m256 py = _mm256_set1_ps(pyf);
         const __m256 along = _mm256_set1_ps(pyf * alongStep);
         const __m256 px0 = _mm256_add_ps(_mm256_set1_ps(float(first) - s.ax), laneOffsets);
@@ -217,10 +234,10 @@ inline void raiseRows4(const Segment& s, const Ramps& r, const Rows& rows, int b
     const float* const alphas = r.alphas.data();
     const float* const reachAlphas = r.reachAlphas.data();
     for (int y = s.y0; y <= s.y1; ++y) {
-        const float pyf = float(y) + 0.5f - s.ay;
-        const int first = firstOfRow(s, pyf, latestFirst);
-        widenSpan(rows, y, first, std::min(s.x1, first + 4 * count - 1));
-        uchar* cell = rows.cells + y * rows.width + first;
+        const RowStart row = startRow(s, rows, y, latestFirst, 4 * count);
+        const float pyf = row.pyf;
+        const int first = row.first;
+        uchar* cell = row.cell;
         const __m128 py = _mm_set1_ps(pyf);
         const __m128 along = _mm_set1_ps(pyf * alongStep);
         const __m128 px0 = _mm_add_ps(_mm_set1_ps(float(first) - s.ax), laneOffsets);
@@ -279,12 +296,10 @@ void addSegment4(const Ramps& r, const Rows& rows, const QPointF& a, const QPoin
 #else
     const int latestFirst = std::max(s.x0, s.x1 + 1 - 4 * blocks);
     for (int y = s.y0; y <= s.y1; ++y) {
-        const float pyf = float(y) + 0.5f - s.ay;
-        const int first = firstOfRow(s, pyf, latestFirst);
-        const int last = std::min(s.x1, first + 4 * blocks - 1);
-        widenSpan(rows, y, first, last);
-        uchar* cell = rows.cells + y * rows.width + first;
-        for (int x = first; x <= last; ++x, ++cell) {
+        const RowStart row = startRow(s, rows, y, latestFirst, 4 * blocks);
+        const float pyf = row.pyf;
+        uchar* cell = row.cell;
+        for (int x = row.first; x <= row.last; ++x, ++cell) {
             const float px = float(x) + 0.5f - s.ax;
             const float t = std::min(std::max((px * s.dx + pyf * s.dy) * s.inverse, 0.0f), 1.0f);
             const float ex = px - t * s.dx;
