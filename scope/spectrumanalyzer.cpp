@@ -261,7 +261,10 @@ void SpectrumAnalyzer::paintEvent(QPaintEvent*) {
     const QRect waterfallPlot = waterfall.isNull() || engine.waterfall().isNull()
                                     ? QRect()
                                     : frame.map(plotRectOf(waterfall));
-    for (const QRect& part : painted.subtracted(waterfallPlot))
+    // Written directly, the spectrum's plot is restored with its curves.
+    const QRect spectrumPlot =
+        spectrum.isNull() || !direct ? QRect() : frame.map(plotRectOf(spectrum));
+    for (const QRect& part : painted.subtracted(waterfallPlot).subtracted(spectrumPlot))
         painter.drawImage(part.topLeft(), staticLayer, part);
     if (!spectrum.isNull())
         paintSpectrum(painter, frame, spectrum, direct, painted);
@@ -350,12 +353,12 @@ void SpectrumAnalyzer::paintSpectrum(QPainter& painter, const DevicePixelFrame& 
     QBackingStore* store = backingStore();
     const bool onScreen = store && painter.paintEngine()->paintDevice() == store->paintDevice();
     if (direct) {
-        paintCurves(*direct, frame.deviceRect().topLeft(), writable, plot, frame.ratio());
+        paintCurves(*direct, frame.deviceRect().topLeft(), writable, plot, frame.ratio(), true);
         if (onScreen)
             rememberShownCurves(plot, frame.ratio(), writable);
     } else {
         curveImage = staticLayer.copy(plot);
-        paintCurves(curveImage, -plot.topLeft(), QRegion(plot), plot, frame.ratio());
+        paintCurves(curveImage, -plot.topLeft(), QRegion(plot), plot, frame.ratio(), false);
         painter.drawImage(plot.topLeft(), curveImage);
         // What this left on the screen is not followed: the next spectrum
         // repaints everything.
@@ -395,29 +398,36 @@ void SpectrumAnalyzer::updateCurveColumns(const QRect& plot) {
 }
 
 void SpectrumAnalyzer::paintCurves(QImage& target, const QPoint& origin, const QRegion& parts,
-                                   const QRect& plot, double ratio) {
+                                   const QRect& plot, double ratio, bool restore) {
     // The peak envelope in 1-pixel dashes, the curve over it.
-    if (engine.peakHold())
-        paintCurve(target, origin, parts, plot, true, 1.0, peakColour,
-                   SpectrumCurveRasterizer::Style::Dashed);
-    paintCurve(target, origin, parts, plot, false, curveWidth * ratio, curveColour,
-               SpectrumCurveRasterizer::Style::Solid);
+    const bool peaks = engine.peakHold();
+    if (peaks) {
+        const QVector<QPointF>& points = curvePointsOf(plot, true);
+        peakRasterizer.setPolyline(points.constData(), points.size(), 1.0,
+                                   SpectrumCurveRasterizer::Style::Dashed, plot);
+    }
+    const QVector<QPointF>& points = curvePointsOf(plot, false);
+    curveRasterizer.setPolyline(points.constData(), points.size(), curveWidth * ratio,
+                                SpectrumCurveRasterizer::Style::Solid, plot);
+    // Part by part, the curves blend over the static layer while its pixels
+    // are still in the cache: restored all at once, they are not by then.
+    for (const QRect& part : parts & plot) {
+        if (restore)
+            copyStaticLayer(target, origin, part);
+        if (peaks)
+            peakRasterizer.draw(target, origin, part, peakColour.rgb());
+        curveRasterizer.draw(target, origin, part, curveColour.rgb());
+    }
 }
 
-void SpectrumAnalyzer::paintCurve(QImage& target, const QPoint& origin, const QRegion& parts,
-                                  const QRect& plot, bool peaks, double width,
-                                  const QColor& colour, SpectrumCurveRasterizer::Style style) {
-    const QVector<QPointF>& points = curvePointsOf(plot, peaks);
-    curveRasterizer.setPolyline(points.constData(), points.size(), width, style);
-    // A repainted region is a band of rectangles per chunk of columns;
-    // taken chunk by chunk, each column is drawn once or twice rather than
-    // once per band.
-    for (int left = plot.left(); left <= plot.right(); left += chunkColumns) {
-        const QRect strip(left, plot.top(), std::min(chunkColumns, plot.right() - left + 1),
-                          plot.height());
-        for (const QRect& part : parts & strip)
-            curveRasterizer.draw(target, origin, part, colour.rgb());
-    }
+void SpectrumAnalyzer::copyStaticLayer(QImage& target, const QPoint& origin,
+                                       const QRect& part) const {
+    const size_t bytes = size_t(part.width()) * 4;
+    const qsizetype stride = target.bytesPerLine();
+    uchar* to = target.bits() + qsizetype(origin.y() + part.top()) * stride +
+                (origin.x() + part.left()) * 4;
+    for (int y = part.top(); y <= part.bottom(); ++y, to += stride)
+        std::memcpy(to, staticLayer.constScanLine(y) + part.left() * 4, bytes);
 }
 
 int SpectrumAnalyzer::chunkCount(const QRect& plot) {

@@ -76,11 +76,10 @@ private:
     // The geometry below is in device pixels.
     void updateResampledHistory(const QRect& plot);
     void updateCurveColumns(const QRect& plot);
-    void paintCurves(QImage& target, const QPoint& origin, const QRegion& parts,
-                     const QRect& plot, double ratio);
-    void paintCurve(QImage& target, const QPoint& origin, const QRegion& parts, const QRect& plot,
-                    bool peaks, double width, const QColor& colour,
-                    SpectrumCurveRasterizer::Style style);
+    // restore: the parts of the plot are copied from the static layer first.
+    void paintCurves(QImage& target, const QPoint& origin, const QRegion& parts, const QRect& plot,
+                     double ratio, bool restore);
+    void copyStaticLayer(QImage& target, const QPoint& origin, const QRect& part) const;
     static int chunkCount(const QRect& plot);
     // Rows the curve and the peak envelope on the device plot reach, per
     // chunk of columns: the curve's chunks, then the envelope's.
@@ -151,6 +150,7 @@ private:
         quint64 generation = ~quint64(0);
     };
     CurveRows rowsCache;
+    SpectrumCurveRasterizer peakRasterizer;
     SpectrumCurveRasterizer curveRasterizer;
     QImage curveImage; // the plot with its curves, when not drawn in place
 };

@@ -35,7 +35,9 @@ float overlapOf(float a0, float a1, float b0, float b1) {
 } // namespace
 
 void SpectrumCurveRasterizer::setPolyline(const QPointF* polyline, int count, double width,
-                                          Style lineStyle) {
+                                          Style lineStyle, const QRect& within) {
+    bounds = within;
+    coverageReady = false;
     half = width / 2.0;
     style = lineStyle;
     dashPeriod = 6.0 * width;
@@ -69,8 +71,8 @@ void SpectrumCurveRasterizer::addRunPieces(const Run& run, double left, double r
     if (share <= 0.0)
         return;
     const auto piece = [&](double low, double high) {
-        return Piece{float(low - half), float(high + half), float(share), false, 0, 0, 0, 0, 0,
-                     0, 0, 0, 0};
+        return Piece{
+            float(low - half), float(high + half), float(share), false, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     };
     // The run as a whole, from its lowest to its highest point; a lone point
     // is where the square caps of its two segments reach.
@@ -149,7 +151,29 @@ struct Dashes {
     float constant;
     // The dashes' length in [0, x), x in [0, 2 period).
     float onBefore(float x) const {
-        return x < on ? x : (x < period ? on : on + std::min(x - period, on));
+        // Written without branches: which case a row falls in is as good as
+        // random.
+        return std::min(x, on) + std::max(0.0f, std::min(x - period, on));
+    }
+    // The share of each of count rows in dashes, from the phase on.
+    float advance() {
+        const float next = phase + step;
+        const float dash = (onBefore(next) - onBefore(phase)) / step;
+        phase = next >= period ? next - period : next;
+        return dash;
+    }
+    void fill(float* out, int count) const {
+        Dashes walk = *this;
+        // When a whole number of rows makes a period, as along a vertical
+        // run, the rows' dashes repeat and one period is worked out.
+        const int rows = int(period / step + 0.5f);
+        const bool repeats =
+            rows >= 1 && rows < count && std::fabs(float(rows) * step - period) < 1e-4f * period;
+        const int worked = repeats ? rows : count;
+        for (int i = 0; i < worked; ++i)
+            out[i] = walk.advance();
+        for (int i = worked; i < count; ++i)
+            out[i] = out[i - worked];
     }
 };
 
@@ -172,46 +196,16 @@ void coverRows(const SpectrumCurveRasterizer::Piece& piece, float* clear, int fr
             clear[row] *= 1.0f - cover;
             continue;
         }
-        float dash = dashes.constant;
-        if (dashes.step > 0.0f) {
-            const float next = dashes.phase + dashes.step;
-            dash = (dashes.onBefore(next) - dashes.onBefore(dashes.phase)) / dashes.step;
-            dashes.phase = next >= dashes.period ? next - dashes.period : next;
-        }
+        const float dash = dashes.step > 0.0f ? dashes.advance() : dashes.constant;
         clear[row] = std::min(clear[row], 1.0f - cover * dash);
     }
 }
-} // namespace
-
-void SpectrumCurveRasterizer::addPiece(const Piece& piece, int firstRow, int lastRow) {
-    const int from = std::max(firstRow, floorOf(piece.low));
-    const int to = std::min(lastRow, ceilOf(piece.high) - 1);
-    if (from > to)
-        return;
-    float* clear = clearance.data() - firstRow;
-    if (style == Style::Solid && !piece.steep) {
-        // Full rows inside, a part of a row at either end.
-        const auto partial = [&](int row) {
-            const float top = float(row);
-            const float overlap = std::min(1.0f, overlapOf(top, top + 1.0f, piece.low, piece.high));
-            clear[row] *= 1.0f - piece.share * std::max(0.0f, overlap);
-        };
-        partial(from);
-        if (to > from)
-            partial(to);
-        const float keep = 1.0f - piece.share;
-        for (int row = from + 1; row < to; ++row)
-            clear[row] *= keep;
-        return;
-    }
-    if (style == Style::Solid) {
-        coverRows<true, false>(piece, clear, from, to, Dashes{});
-        return;
-    }
+// The dashes over rows [from, to] of the piece.
+Dashes dashesOf(const SpectrumCurveRasterizer::Piece& piece, int from, int to, float period,
+                float on) {
     // Along the rows the dash phase moves by |arcPerRow| a row; the rows are
     // walked the way the arc length grows.
-    Dashes dashes{float(dashPeriod), float(dashOn), std::fabs(piece.arcPerRow),
-                  piece.arcPerRow < 0.0f, 0.0f, 1.0f};
+    Dashes dashes{period, on, std::fabs(piece.arcPerRow), piece.arcPerRow < 0.0f, 0.0f, 1.0f};
     if (dashes.step > 0.0f) {
         const float start =
             piece.arcAtZero + (dashes.upwards ? to + 1.0f : float(from)) * piece.arcPerRow;
@@ -223,29 +217,87 @@ void SpectrumCurveRasterizer::addPiece(const Piece& piece, int firstRow, int las
                               ? (dashes.onBefore(low + length) - dashes.onBefore(low)) / length
                               : (low < dashes.on ? 1.0f : 0.0f);
     }
-    if (piece.steep)
-        coverRows<true, true>(piece, clear, from, to, dashes);
-    else
-        coverRows<false, true>(piece, clear, from, to, dashes);
+    return dashes;
 }
 
-void SpectrumCurveRasterizer::draw(QImage& image, const QPoint& origin, const QRect& clip,
-                                   QRgb colour) {
-    if (runs.empty() || clip.isEmpty())
+} // namespace
+
+void SpectrumCurveRasterizer::addPiece(const Piece& piece, int firstRow, int lastRow) {
+    const int from = std::max(firstRow, floorOf(piece.low));
+    const int to = std::min(lastRow, ceilOf(piece.high) - 1);
+    if (from > to)
         return;
-    uchar* bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-    const int firstColumn = std::max(clip.left(), int(std::floor(runs.front().x - half)));
-    const int lastColumn = std::min(clip.right(), int(std::ceil(runs.back().x + half)));
+    float* clear = clearance.data() - firstRow;
+    if (!piece.steep) {
+        addFlatPiece(piece, clear, from, to);
+        return;
+    }
+    if (style == Style::Solid) {
+        coverRows<true, false>(piece, clear, from, to, Dashes{});
+        return;
+    }
+    coverRows<true, true>(piece, clear, from, to,
+                          dashesOf(piece, from, to, float(dashPeriod), float(dashOn)));
+}
+
+void SpectrumCurveRasterizer::addFlatPiece(const Piece& piece, float* clear, int from, int to) {
+    // The same share of every row inside, a part of a row at either end.
+    const auto coverOf = [&](int row) {
+        const float top = float(row);
+        return piece.share *
+               std::max(0.0f, std::min(1.0f, overlapOf(top, top + 1.0f, piece.low, piece.high)));
+    };
+    if (style == Style::Solid) {
+        clear[from] *= 1.0f - coverOf(from);
+        if (to > from)
+            clear[to] *= 1.0f - coverOf(to);
+        const float keep = 1.0f - piece.share;
+        for (int row = from + 1; row < to; ++row)
+            clear[row] *= keep;
+        return;
+    }
+    const Dashes dashes = dashesOf(piece, from, to, float(dashPeriod), float(dashOn));
+    const int count = to - from + 1;
+    rowDashes.resize(size_t(count));
+    float* dash = rowDashes.data();
+    if (dashes.step > 0.0f)
+        dashes.fill(dash, count);
+    else
+        std::fill(dash, dash + count, dashes.constant);
+    // dash[i] is the i-th row the way the arc length grows.
+    const auto apply = [&](int row, float cover) {
+        const float along = dash[dashes.upwards ? to - row : row - from];
+        clear[row] = std::min(clear[row], 1.0f - cover * along);
+    };
+    apply(from, coverOf(from));
+    if (to > from)
+        apply(to, coverOf(to));
+    if (dashes.upwards) {
+        for (int row = from + 1; row < to; ++row)
+            clear[row] = std::min(clear[row], 1.0f - piece.share * dash[to - row]);
+    } else {
+        for (int row = from + 1; row < to; ++row)
+            clear[row] = std::min(clear[row], 1.0f - piece.share * dash[row - from]);
+    }
+}
+
+void SpectrumCurveRasterizer::computeCoverage() {
+    coverageReady = true;
+    columns.clear();
+    alphas.clear();
+    if (runs.empty() || bounds.isEmpty())
+        return;
+    coverageLeft = std::max(bounds.left(), int(std::floor(runs.front().x - half)));
+    const int lastColumn = std::min(bounds.right(), int(std::ceil(runs.back().x + half)));
     // The first run whose widened x range reaches past the current column's
     // left edge.
-    int firstRun = int(std::partition_point(runs.begin(), runs.end(),
-                                            [&](const Run& run) {
-                                                return run.x + half <= firstColumn;
-                                            }) -
-                       runs.begin());
-    for (int column = firstColumn; column <= lastColumn; ++column) {
-        const int runCount = int(runs.size());
+    int firstRun =
+        int(std::partition_point(runs.begin(), runs.end(),
+                                 [&](const Run& run) { return run.x + half <= coverageLeft; }) -
+            runs.begin());
+    const int runCount = int(runs.size());
+    for (int column = coverageLeft; column <= lastColumn; ++column) {
+        columns.push_back(ColumnCoverage{0, -1, alphas.size()});
         while (firstRun < runCount && runs[firstRun].x + half <= column)
             ++firstRun;
         collectPieces(column, column + 1.0, firstRun);
@@ -256,19 +308,63 @@ void SpectrumCurveRasterizer::draw(QImage& image, const QPoint& origin, const QR
             low = std::min(low, piece.low);
             high = std::max(high, piece.high);
         }
-        const int firstRow = std::max(clip.top(), floorOf(low));
-        const int lastRow = std::min(clip.bottom(), ceilOf(high) - 1);
-        uchar* pixelColumn = bits + qsizetype(origin.x() + column) * 4;
-        clearance.assign(size_t(std::max(0, lastRow - firstRow + 1)), 1.0f);
+        const int firstRow = std::max(bounds.top(), floorOf(low));
+        const int lastRow = std::min(bounds.bottom(), ceilOf(high) - 1);
+        if (firstRow > lastRow)
+            continue;
+        clearance.assign(size_t(lastRow - firstRow + 1), 1.0f);
         for (const Piece& piece : pieces)
             addPiece(piece, firstRow, lastRow);
-        for (int row = firstRow; row <= lastRow; ++row) {
-            const float clear = clearance[size_t(row - firstRow)];
-            const int alpha = int((1.0f - clear) * 255.0f + 0.5f);
-            if (alpha <= 0)
-                continue;
-            QRgb* pixel = reinterpret_cast<QRgb*>(pixelColumn + (origin.y() + row) * stride);
-            *pixel = alpha >= 255 ? (colour | 0xff000000) : blend(colour, *pixel, uint(alpha));
+        columns.back().firstRow = firstRow;
+        columns.back().lastRow = lastRow;
+        // clear stays within [0, 1]: pieces only take from it.
+        const size_t offset = alphas.size();
+        alphas.resize(offset + clearance.size());
+        uchar* alpha = alphas.data() + offset;
+        const float* clear = clearance.data();
+        for (size_t row = 0; row < clearance.size(); ++row)
+            alpha[row] = uchar(int((1.0f - clear[row]) * 255.0f + 0.5f));
+    }
+    // The rows each group of columns reaches, so that a wide, low part of a
+    // region passes over the groups it misses without a look at their
+    // columns.
+    groups.assign((columns.size() + groupColumns - 1) / groupColumns, {INT_MAX, INT_MIN});
+    for (size_t c = 0; c < columns.size(); ++c) {
+        if (columns[c].firstRow > columns[c].lastRow)
+            continue;
+        QPair<int, int>& group = groups[c / groupColumns];
+        group.first = std::min(group.first, columns[c].firstRow);
+        group.second = std::max(group.second, columns[c].lastRow);
+    }
+}
+
+void SpectrumCurveRasterizer::draw(QImage& image, const QPoint& origin, const QRect& clip,
+                                   QRgb colour) {
+    if (!coverageReady)
+        computeCoverage();
+    const QRect area = clip & bounds;
+    if (columns.empty() || area.isEmpty())
+        return;
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int first = std::max(area.left(), coverageLeft) - coverageLeft;
+    const int last = std::min(area.right(), coverageLeft + int(columns.size()) - 1) - coverageLeft;
+    for (int c = first; c <= last; ++c) {
+        const QPair<int, int>& group = groups[size_t(c / groupColumns)];
+        if (group.first > area.bottom() || group.second < area.top()) {
+            c = (c / groupColumns + 1) * groupColumns - 1;
+            continue;
         }
+        const ColumnCoverage& coverage = columns[size_t(c)];
+        const int from = std::max(area.top(), coverage.firstRow);
+        const int to = std::min(area.bottom(), coverage.lastRow);
+        const uchar* alpha = alphas.data() + coverage.offset;
+        // Without branches: alpha 0 leaves a pixel as it is, 255 gives the
+        // colour, and which a row has is as good as random.
+        uchar* pixel = bits + qsizetype(origin.y() + from) * stride +
+                       qsizetype(origin.x() + coverageLeft + c) * 4;
+        for (int row = from; row <= to; ++row, pixel += stride)
+            *reinterpret_cast<QRgb*>(pixel) =
+                blend(colour, *reinterpret_cast<QRgb*>(pixel), alpha[row - coverage.firstRow]);
     }
 }

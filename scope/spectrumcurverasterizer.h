@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPair>
 #include <QPointF>
 #include <QRect>
 #include <QRgb>
@@ -28,10 +29,13 @@ public:
     enum class Style { Solid, Dashed };
 
     // The polyline points[0..count) (device pixels, x never decreasing) of
-    // the given width, to be drawn.
-    void setPolyline(const QPointF* points, int count, double width, Style style);
+    // the given width, to be drawn within bounds.
+    void setPolyline(const QPointF* points, int count, double width, Style style,
+                     const QRect& bounds);
     // Draws it into image, clipped to clip (in the points' coordinates);
-    // point (x, y) lands on the image at origin + (x, y).
+    // point (x, y) lands on the image at origin + (x, y). Its coverage is
+    // worked out at the first draw and kept: a repainted region is many
+    // rectangles, and the columns' pieces cost more than their pixels.
     void draw(QImage& image, const QPoint& origin, const QRect& clip, QRgb colour);
 
     // An interval of rows reaching a pixel column over a share of its width.
@@ -54,6 +58,7 @@ public:
         float arcLow;
         float arcHigh;
     };
+
 private:
     // The points [begin, end) at one x.
     struct Run {
@@ -63,11 +68,14 @@ private:
     };
     void collectPieces(double left, double right, int firstRun);
     void addRunPieces(const Run& run, double left, double right);
-    void addSegmentPiece(const QPointF& a, const QPointF& b, double arc, double left,
-                         double right);
+    void addSegmentPiece(const QPointF& a, const QPointF& b, double arc, double left, double right);
     // Blends the piece's coverage of rows [firstRow, lastRow] of the column
     // into clearance.
     void addPiece(const Piece& piece, int firstRow, int lastRow);
+    // Every column's alpha within bounds, into columns and alphas.
+    void computeCoverage();
+    // A piece of even share across the column: a run or a shallow segment.
+    void addFlatPiece(const Piece& piece, float* clear, int from, int to);
 
     double half = 0.5;
     Style style = Style::Solid;
@@ -79,4 +87,19 @@ private:
     std::vector<Piece> pieces;
     // Per row of the current column: how much of the background shows.
     std::vector<float> clearance;
+    // Per column from coverageLeft on: its rows, and where their alpha
+    // (0 to 255) starts in alphas.
+    struct ColumnCoverage {
+        int firstRow;
+        int lastRow;
+        size_t offset;
+    };
+    QRect bounds;
+    bool coverageReady = false;
+    int coverageLeft = 0;
+    std::vector<ColumnCoverage> columns;
+    std::vector<uchar> alphas;
+    static constexpr int groupColumns = 16;
+    std::vector<QPair<int, int>> groups; // rows reached per groupColumns columns
+    std::vector<float> rowDashes;        // per row of a dashed piece: its share in dashes
 };
