@@ -1,5 +1,6 @@
 #include "scope/spectrumanalyzer.h"
 
+#include "scope/bandedregion.h"
 #include "scope/devicepixelframe.h"
 #include "scope/frequencyaxis.h"
 #include "scope/scopenumbertext.h"
@@ -28,7 +29,11 @@ const QColor hoverLineColour(220, 230, 237);
 const QColor hoverBoxColour(8, 12, 16, 220);
 constexpr int labelBoxWidth = 47;
 constexpr double curveWidth = 1.4; // logical pixels
-constexpr int chunkColumns = 32;    // device columns of a repainted part of the plot
+constexpr int chunkColumns = 64;    // device columns of a repainted part of the plot
+
+qint64 areaOf(const QRect& rect) {
+    return rect.isEmpty() ? 0 : qint64(rect.width()) * rect.height();
+}
 
 QPair<int, int> unite(const QPair<int, int>& a, const QPair<int, int>& b) {
     return {std::min(a.first, b.first), std::max(a.second, b.second)};
@@ -488,12 +493,27 @@ void SpectrumAnalyzer::rememberShownCurves(const QRect& plot, double ratio,
         shownRatio = ratio;
     }
     // Where a chunk's old rows were all repainted it shows the new curves
-    // alone; else the old ones may still be there too.
-    for (int chunk = 0; chunk < now.size(); ++chunk) {
-        const QPair<int, int> both = unite(shownRows[chunk], now[chunk]);
-        const QRect reached = chunkRect(plot, chunk, both);
-        const bool repainted = reached.isNull() || QRegion(reached).subtracted(painted).isEmpty();
-        shownRows[chunk] = repainted ? now[chunk] : both;
+    // alone; else the old ones may still be there too. The region's
+    // rectangles do not overlap, so a chunk was repainted whole when the
+    // parts of it they hold add up to its area; found in one pass over them,
+    // where taking each chunk's rectangle from the region walked all of it.
+    QVector<QRect> reached(now.size());
+    QVector<qint64> repainted(now.size(), 0);
+    for (int i = 0; i < now.size(); ++i)
+        reached[i] = chunkRect(plot, i, unite(shownRows[i], now[i]));
+    const int chunks = chunkCount(plot);
+    for (const QRect& part : painted) {
+        const QRect inPlot = part & plot;
+        if (inPlot.isEmpty())
+            continue;
+        const int last = (inPlot.right() - plot.left()) / chunkColumns;
+        for (int chunk = (inPlot.left() - plot.left()) / chunkColumns; chunk <= last; ++chunk)
+            for (int i = chunk; i < now.size(); i += chunks)
+                repainted[i] += areaOf(reached[i] & part);
+    }
+    for (int i = 0; i < now.size(); ++i) {
+        const bool whole = reached[i].isNull() || repainted[i] == areaOf(reached[i]);
+        shownRows[i] = whole ? now[i] : unite(shownRows[i], now[i]);
     }
 }
 
@@ -502,7 +522,7 @@ QRegion SpectrumAnalyzer::changedRegion() {
     const QRect spectrum = spectrumPlotRect();
     if (!spectrum.isNull() && shownPlot.isNull())
         return QRegion(rect());
-    QVector<QRegion> parts;
+    QVector<QRect> parts;
     if (!waterfall.isNull())
         parts.push_back(waterfall.adjusted(-1, -1, 1, 1));
     if (!spectrum.isNull()) {
@@ -511,15 +531,10 @@ QRegion SpectrumAnalyzer::changedRegion() {
             const QRect reached =
                 chunkRect(shownPlot, chunk, unite(shownRows[chunk], now[chunk]));
             if (!reached.isNull())
-                parts.push_back(DevicePixelFrame::logicalAround(reached, shownRatio));
+                parts.push_back(DevicePixelFrame::logicalAround(reached, shownRatio) & rect());
         }
     }
-    // United pairwise: adding the rectangles one by one to a growing region
-    // costs the square of their number.
-    for (int step = 1; step < parts.size(); step *= 2)
-        for (int i = 0; i + step < parts.size(); i += 2 * step)
-            parts[i] = parts[i].united(parts[i + step]);
-    return parts.isEmpty() ? QRegion() : parts.first() & rect();
+    return BandedRegion::unite(parts);
 }
 
 const QVector<QPointF>& SpectrumAnalyzer::curvePointsOf(const QRect& plot, bool peaks) {
