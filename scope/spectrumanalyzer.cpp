@@ -578,7 +578,11 @@ const QVector<QPointF>& SpectrumAnalyzer::curvePointsOf(const QRect& plot, bool 
         const int x = column[k];
         if (x < 0)
             continue;
-        const int y = top + int(std::lround((ceilingDb - level[k]) / range * rows));
+        // Levels lie within [floor, ceiling] but for a moment after the
+        // range changes: a row at or below the top is rounded by a half
+        // added before the cut, without a call to lround for every bin.
+        const double row = (ceilingDb - level[k]) / range * rows;
+        const int y = top + (row >= 0.0 ? int(row + 0.5) : int(std::lround(row)));
         if (x != runX) {
             flush();
             runX = x;

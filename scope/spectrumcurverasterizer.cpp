@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <QImage>
 
 namespace {
@@ -220,6 +224,24 @@ Dashes dashesOf(const SpectrumCurveRasterizer::Piece& piece, int from, int to, f
     return dashes;
 }
 
+// alpha[i] = (1 - clear[i]) * 255 rounded, clear[i] in [0, 1]; four at a
+// time where SSE2 is there, with the same single-precision steps and the
+// same cut as one at a time.
+void toAlpha(const float* clear, uchar* alpha, size_t count) {
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128 one = _mm_set1_ps(1.0f), full = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+    for (; i + 4 <= count; i += 4) {
+        const __m128 value =
+            _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_loadu_ps(clear + i)), full), half);
+        const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(value), _mm_setzero_si128());
+        const int four = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+        std::memcpy(alpha + i, &four, 4);
+    }
+#endif
+    for (; i < count; ++i)
+        alpha[i] = uchar(int((1.0f - clear[i]) * 255.0f + 0.5f));
+}
 } // namespace
 
 void SpectrumCurveRasterizer::addPiece(const Piece& piece, int firstRow, int lastRow) {
@@ -322,8 +344,7 @@ void SpectrumCurveRasterizer::computeCoverage() {
         alphas.resize(offset + clearance.size());
         uchar* alpha = alphas.data() + offset;
         const float* clear = clearance.data();
-        for (size_t row = 0; row < clearance.size(); ++row)
-            alpha[row] = uchar(int((1.0f - clear[row]) * 255.0f + 0.5f));
+        toAlpha(clear, alpha, clearance.size());
     }
     // The rows each group of columns reaches, so that a wide, low part of a
     // region passes over the groups it misses without a look at their

@@ -6,7 +6,9 @@
 namespace {
 
 int channel(double value) {
-    return std::clamp(int(std::lround(value)), 0, 255);
+    // Every value here is at least 0: a half added before the cut rounds it
+    // as lround would, without a library call for each channel of each bin.
+    return std::clamp(int(value + 0.5), 0, 255);
 }
 
 QRgb viridis(double t) {
