@@ -181,21 +181,22 @@ struct Dashes {
     }
 };
 
-// The piece's coverage of rows [from, to], into clear.
-template <bool Steep, bool Dashed>
-void coverRows(const SpectrumCurveRasterizer::Piece& piece, float* clear, int from, int to,
-               Dashes dashes) {
+// How much of row [row, row + 1] the piece's rows [low, high] hold.
+float rowOverlap(const SpectrumCurveRasterizer::Piece& piece, int row) {
+    const float top = float(row);
+    return std::max(0.0f, std::min(1.0f, overlapOf(top, top + 1.0f, piece.low, piece.high)));
+}
+
+// A steep piece's coverage of rows [from, to], into clear.
+template <bool Dashed>
+void coverSteepRows(const SpectrumCurveRasterizer::Piece& piece, float* clear, int from, int to,
+                    Dashes dashes) {
     for (int i = 0; i <= to - from; ++i) {
         const int row = Dashed && dashes.upwards ? to - i : from + i;
-        const float top = float(row);
-        const float overlap = std::min(1.0f, overlapOf(top, top + 1.0f, piece.low, piece.high));
-        float share = piece.share;
-        if (Steep) {
-            const float centre = piece.centreAtZero + (top + 0.5f) * piece.inverseSlope;
-            share = std::max(0.0f, overlapOf(piece.from, piece.to, centre - piece.halfWidth,
-                                             centre + piece.halfWidth));
-        }
-        const float cover = share * std::max(0.0f, overlap);
+        const float centre = piece.centreAtZero + (float(row) + 0.5f) * piece.inverseSlope;
+        const float share = std::max(0.0f, overlapOf(piece.from, piece.to, centre - piece.halfWidth,
+                                                     centre + piece.halfWidth));
+        const float cover = share * rowOverlap(piece, row);
         if (!Dashed) {
             clear[row] *= 1.0f - cover;
             continue;
@@ -255,20 +256,16 @@ void SpectrumCurveRasterizer::addPiece(const Piece& piece, int firstRow, int las
         return;
     }
     if (style == Style::Solid) {
-        coverRows<true, false>(piece, clear, from, to, Dashes{});
+        coverSteepRows<false>(piece, clear, from, to, Dashes{});
         return;
     }
-    coverRows<true, true>(piece, clear, from, to,
+    coverSteepRows<true>(piece, clear, from, to,
                           dashesOf(piece, from, to, float(dashPeriod), float(dashOn)));
 }
 
 void SpectrumCurveRasterizer::addFlatPiece(const Piece& piece, float* clear, int from, int to) {
     // The same share of every row inside, a part of a row at either end.
-    const auto coverOf = [&](int row) {
-        const float top = float(row);
-        return piece.share *
-               std::max(0.0f, std::min(1.0f, overlapOf(top, top + 1.0f, piece.low, piece.high)));
-    };
+    const auto coverOf = [&](int row) { return piece.share * rowOverlap(piece, row); };
     if (style == Style::Solid) {
         clear[from] *= 1.0f - coverOf(from);
         if (to > from)
