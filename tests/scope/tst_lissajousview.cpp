@@ -153,6 +153,9 @@ private slots:
                 view.feedAudio(stereoSine(48000, 0.03, 300.0 + 60.0 * i, 0.3 + 0.08 * i), 1440);
             view.onRefresh();
             QCoreApplication::processEvents();
+            // The view's own refresh timer may also have fired in there, on a
+            // slow run; the paint it asked for is then still queued.
+            QCoreApplication::sendPostedEvents();
             if (i % 13 != 5)
                 continue;
             const QImage shown =
