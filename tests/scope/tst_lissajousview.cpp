@@ -138,7 +138,8 @@ private slots:
         view.setGrid(false);
         QTRY_COMPARE(paints.count, 1);
         view.feedAudio(stereoSine(48000, 0.05, 441.0, 0.9), 2400);
-        QTRY_COMPARE(paints.count, 2);
+        // New audio is drawn, and its trail starts fading at the next refresh.
+        QTRY_VERIFY(paints.count >= 2);
     }
 
     void partialRepaintsShowTheWholePicture() {
