@@ -159,13 +159,14 @@ struct Dashes {
         // random.
         return std::min(x, on) + std::max(0.0f, std::min(x - period, on));
     }
-    // The share of each of count rows in dashes, from the phase on.
+    // The next row's share in dashes; the phase moves on by a row.
     float advance() {
         const float next = phase + step;
         const float dash = (onBefore(next) - onBefore(phase)) / step;
         phase = next >= period ? next - period : next;
         return dash;
     }
+    // The shares of count rows from the phase on, into out.
     void fill(float* out, int count) const {
         Dashes walk = *this;
         // When a whole number of rows makes a period, as along a vertical
@@ -283,21 +284,17 @@ void SpectrumCurveRasterizer::addFlatPiece(const Piece& piece, float* clear, int
         dashes.fill(dash, count);
     else
         std::fill(dash, dash + count, dashes.constant);
-    // dash[i] is the i-th row the way the arc length grows.
+    // Filled the way the arc length grows; dash[i] is then row from + i.
+    if (dashes.upwards)
+        std::reverse(dash, dash + count);
     const auto apply = [&](int row, float cover) {
-        const float along = dash[dashes.upwards ? to - row : row - from];
-        clear[row] = std::min(clear[row], 1.0f - cover * along);
+        clear[row] = std::min(clear[row], 1.0f - cover * dash[row - from]);
     };
     apply(from, coverOf(from));
     if (to > from)
         apply(to, coverOf(to));
-    if (dashes.upwards) {
-        for (int row = from + 1; row < to; ++row)
-            clear[row] = std::min(clear[row], 1.0f - piece.share * dash[to - row]);
-    } else {
-        for (int row = from + 1; row < to; ++row)
-            clear[row] = std::min(clear[row], 1.0f - piece.share * dash[row - from]);
-    }
+    for (int row = from + 1; row < to; ++row)
+        apply(row, piece.share);
 }
 
 void SpectrumCurveRasterizer::computeCoverage() {

@@ -6,15 +6,13 @@
 // ONDAVOX_BENCH_CASE=name times only the cases whose name starts so
 // ("Cyan", "Time, smooth", ...); ONDAVOX_BENCH_CALM_ONLY skips the dense signal.
 
+#include "bench/scope/frametiming.h"
 #include "scope/lissajousview.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 
 namespace {
@@ -27,16 +25,11 @@ constexpr int rate = 48000;
 bool calmSignal = false;
 
 // ONDAVOX_BENCH_RAW=file: interleaved stereo 32-bit floats at 48 kHz, looped.
-QVector<float> rawSignal;
+bench::RawSignal rawSignal;
 
 QVector<float> nextBlock(qint64& frame, int frames) {
-    if (!rawSignal.isEmpty()) {
-        QVector<float> out(2 * frames);
-        for (int i = 0; i < 2 * frames; ++i)
-            out[i] = rawSignal[int((2 * frame + i) % rawSignal.size())];
-        frame += frames;
-        return out;
-    }
+    if (!rawSignal.isEmpty())
+        return rawSignal.next(frame, frames);
     if (calmSignal) {
         QVector<float> out(2 * frames);
         for (int i = 0; i < frames; ++i, ++frame) {
@@ -68,11 +61,7 @@ QVector<float> nextBlock(qint64& frame, int frames) {
 QSize viewSize(1920, 1080);
 int points = 8192;
 
-struct Figures {
-    double median, mean, worst;
-};
-
-Figures run(int colorMode, bool smooth, int iterations) {
+bench::FrameTimes run(int colorMode, bool smooth, int iterations) {
     LissajousView view;
     view.resize(viewSize);
     QImage screen(view.size(), QImage::Format_ARGB32_Premultiplied);
@@ -88,17 +77,14 @@ Figures run(int colorMode, bool smooth, int iterations) {
     view.setActive(true);
     qint64 frame = 0;
     const int perRefresh = rate / 30;
-    QVector<double> times;
-    for (int i = 0; i < iterations + 20; ++i) {
-        const QVector<float> block = nextBlock(frame, perRefresh);
-        QElapsedTimer clock;
-        clock.start();
-        view.feedAudio(block, perRefresh);
-        view.onRefresh();
-        view.render(&screen);
-        if (i >= 20) // warm-up: the images fill first
-            times.append(clock.nsecsElapsed() * 1e-6);
-    }
+    // Warm-up: the images fill first.
+    const bench::FrameTimes times = bench::timeFrames(
+        20, iterations, [&] { return nextBlock(frame, perRefresh); },
+        [&](const QVector<float>& block) {
+            view.feedAudio(block, perRefresh);
+            view.onRefresh();
+            view.render(&screen);
+        });
     // ONDAVOX_BENCH_SAVE=folder keeps the last frame of each case as a PNG.
     const QString folder = qEnvironmentVariable("ONDAVOX_BENCH_SAVE");
     if (!folder.isEmpty())
@@ -106,11 +92,7 @@ Figures run(int colorMode, bool smooth, int iterations) {
                         .arg(folder, calmSignal ? "calm" : "dense")
                         .arg(colorMode)
                         .arg(smooth ? "" : "-straight"));
-    std::sort(times.begin(), times.end());
-    double sum = 0;
-    for (double t : times)
-        sum += t;
-    return {times[times.size() / 2], sum / times.size(), times.last()};
+    return times;
 }
 
 } // namespace
@@ -123,12 +105,7 @@ int main(int argc, char** argv) {
         viewSize = QSize(size[0].toInt(), size[1].toInt()).expandedTo(QSize(320, 240));
     if (qEnvironmentVariableIsSet("ONDAVOX_BENCH_POINTS"))
         points = qEnvironmentVariableIntValue("ONDAVOX_BENCH_POINTS");
-    QFile raw(qEnvironmentVariable("ONDAVOX_BENCH_RAW"));
-    if (!raw.fileName().isEmpty() && raw.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = raw.readAll();
-        rawSignal.resize(bytes.size() / int(sizeof(float)) / 2 * 2);
-        std::memcpy(rawSignal.data(), bytes.constData(), size_t(rawSignal.size()) * sizeof(float));
-    }
+    rawSignal.load();
     std::printf("vectorscope refresh + paint, %d x %d, %d points, glow on, persistence 0.85"
                 " (ms per frame, %d frames; target < 8 ms)\n",
                 viewSize.width(), viewSize.height(), points, iterations);
@@ -150,7 +127,7 @@ int main(int argc, char** argv) {
         for (const auto& c : cases) {
             if (only && !QByteArray(c.name).startsWith(only))
                 continue;
-            const Figures f = run(c.mode, c.smooth, iterations);
+            const bench::FrameTimes f = run(c.mode, c.smooth, iterations);
             std::printf("  %-18s median %6.2f  mean %6.2f  worst %6.2f\n", c.name, f.median, f.mean,
                         f.worst);
         }

@@ -12,17 +12,15 @@
 // every 33 ms: the GUI thread's CPU per spectrum then holds the refresh's
 // changed region, the partial repaint and the flush, as in the program.
 
+#include "bench/scope/frametiming.h"
 #include "scope/spectrumanalyzer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <QApplication>
 #include <QAudioFormat>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QPaintEvent>
 #include <QTimer>
@@ -32,16 +30,12 @@ namespace {
 
 constexpr int rate = 48000;
 
-QVector<float> rawSignal;
+bench::RawSignal rawSignal;
 
 QVector<float> nextBlock(qint64& frame, int frames) {
+    if (!rawSignal.isEmpty())
+        return rawSignal.next(frame, frames);
     QVector<float> out(2 * frames);
-    if (!rawSignal.isEmpty()) {
-        for (int i = 0; i < 2 * frames; ++i)
-            out[i] = rawSignal[int((2 * frame + i) % rawSignal.size())];
-        frame += frames;
-        return out;
-    }
     static std::mt19937 random(7);
     static std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
     static float pink = 0.0f;
@@ -71,12 +65,7 @@ int main(int argc, char** argv) {
     const double ratio = qEnvironmentVariableIsSet("ONDAVOX_BENCH_RATIO")
                              ? qEnvironmentVariable("ONDAVOX_BENCH_RATIO").toDouble()
                              : 1.0;
-    QFile raw(qEnvironmentVariable("ONDAVOX_BENCH_RAW"));
-    if (!raw.fileName().isEmpty() && raw.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = raw.readAll();
-        rawSignal.resize(bytes.size() / int(sizeof(float)) / 2 * 2);
-        std::memcpy(rawSignal.data(), bytes.constData(), size_t(rawSignal.size()) * sizeof(float));
-    }
+    rawSignal.load();
     SpectrumAnalyzer view;
     const QSize logical(int(std::lround(size.width() / ratio)),
                         int(std::lround(size.height() / ratio)));
@@ -140,26 +129,18 @@ int main(int argc, char** argv) {
     view.render(&screen);
     qint64 frame = 0;
     const int perRefresh = rate / 30;
-    QVector<double> times;
-    for (int i = 0; i < iterations + 20; ++i) {
-        const QVector<float> block = nextBlock(frame, perRefresh);
-        QElapsedTimer clock;
-        clock.start();
-        view.feedAudio(block, perRefresh);
-        view.render(&screen);
-        if (i >= 20)
-            times.append(clock.nsecsElapsed() * 1e-6);
-    }
+    const bench::FrameTimes times = bench::timeFrames(
+        20, iterations, [&] { return nextBlock(frame, perRefresh); },
+        [&](const QVector<float>& block) {
+            view.feedAudio(block, perRefresh);
+            view.render(&screen);
+        });
     const QString save = qEnvironmentVariable("ONDAVOX_BENCH_SAVE");
     if (!save.isEmpty())
         screen.save(save);
-    std::sort(times.begin(), times.end());
-    double sum = 0;
-    for (double t : times)
-        sum += t;
     std::printf("spectrum only, %d x %d device pixels at ratio %.2f, FFT 4096, %s signal: "
                 "median %.3f  mean %.3f  worst %.3f ms per frame (%d frames)\n",
                 screen.width(), screen.height(), ratio, rawSignal.isEmpty() ? "made-up" : "file's",
-                times[times.size() / 2], sum / times.size(), times.last(), iterations);
+                times.median, times.mean, times.worst, iterations);
     return 0;
 }
