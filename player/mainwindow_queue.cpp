@@ -73,10 +73,16 @@ void MainWindow::appendDroppedUrls(const QList<QUrl>& urls) {
 
 void MainWindow::openPaths(const QStringList& paths) {
     const QStringList tracks = tracksOfOpenedPaths(paths);
-    if (tracks.isEmpty())
-        return;
-    appendToQueue(tracks);
-    playTrack(tracks.first());
+    if (!tracks.isEmpty()) {
+        appendToQueue(tracks);
+        playTrack(tracks.first());
+    }
+    // After the queue's own message, which it replaces: this one needs acting on.
+    const QString unopened = unopenedPathsText(countUnopenablePaths(paths));
+    if (!unopened.isEmpty()) {
+        appendLog(unopened);
+        statusBar()->showMessage(unopened, 7000);
+    }
 }
 
 void MainWindow::appendToQueue(const QStringList& paths) {

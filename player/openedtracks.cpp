@@ -5,6 +5,7 @@
 #include "library/supportedtrack.h"
 #include "playlist/playlistfile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -77,7 +78,31 @@ QStringList tracksOf(const QString& path) {
     return {};
 }
 
+bool canBeOpened(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isReadable())
+        return false;
+    return info.isDir() || (info.isFile() && (isSupportedTrack(path) || isPlaylist(info)));
+}
+
 } // namespace
+
+int countUnopenablePaths(const QStringList& paths) {
+    return int(std::count_if(paths.cbegin(), paths.cend(),
+                             [](const QString& path) { return !canBeOpened(path); }));
+}
+
+QString unopenedPathsText(int count) {
+    if (count <= 0)
+        return QString();
+    // The dictionary has no plural forms: one text for one file, one for more.
+    if (count == 1)
+        return QCoreApplication::translate("OpenedTracks",
+                                           "1 file not opened: missing, or not MP3/WAV");
+    return QCoreApplication::translate("OpenedTracks",
+                                       "%1 files not opened: missing, or not MP3/WAV")
+        .arg(count);
+}
 
 QStringList tracksOfOpenedPaths(const QStringList& paths) {
     QStringList tracks;
