@@ -10,8 +10,16 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QFileInfo>
-#include <QUrl>
+#include <QLoggingCategory>
 #include <QtConcurrent>
+#include <QUrl>
+
+namespace {
+
+// Asked for with QT_LOGGING_RULES="ondavox.mediacontrols.info=true"; failures are told.
+Q_LOGGING_CATEGORY(mediaControlsLog, "ondavox.mediacontrols", QtWarningMsg)
+
+} // namespace
 
 MprisService::MprisService(MediaControls& controls, QObject* parent)
     : QObject(parent), player(controls) {
@@ -38,16 +46,18 @@ MprisService::~MprisService() {
 bool MprisService::registerOnSessionBus() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        qInfo("No D-Bus session bus: the desktop's media controls cannot reach Ondavox.");
+        qCInfo(mediaControlsLog,
+               "No D-Bus session bus: the desktop's media controls cannot reach Ondavox.");
         return false;
     }
     if (!bus.registerObject(mpris::ObjectPath, this, QDBusConnection::ExportAdaptors)) {
-        qWarning("Cannot register %s on the session bus.", mpris::ObjectPath.data());
+        qCWarning(mediaControlsLog, "Cannot register %s on the session bus.",
+                  mpris::ObjectPath.data());
         return false;
     }
     if (!bus.registerService(mpris::ServiceName)) {
-        qWarning("Cannot own %s on the session bus: %s", mpris::ServiceName.data(),
-                 qPrintable(bus.lastError().message()));
+        qCWarning(mediaControlsLog, "Cannot own %s on the session bus: %s",
+                  mpris::ServiceName.data(), qPrintable(bus.lastError().message()));
         bus.unregisterObject(mpris::ObjectPath);
         return false;
     }

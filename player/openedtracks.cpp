@@ -3,6 +3,7 @@
 #include "library/naturalcollator.h"
 #include "library/readablefilecheck.h"
 #include "library/supportedtrack.h"
+#include "player/samefilepath.h"
 #include "playlist/playlistfile.h"
 
 #include <QCoreApplication>
@@ -109,8 +110,9 @@ QStringList tracksOfOpenedPaths(const QStringList& paths) {
     QSet<QString> seen;
     for (const QString& path : paths) {
         for (const QString& track : tracksOf(path)) {
-            if (!seen.contains(track)) {
-                seen.insert(track);
+            const QString key = sameFileKey(track);
+            if (!seen.contains(key)) {
+                seen.insert(key);
                 tracks.append(track);
             }
         }

@@ -133,11 +133,12 @@ QSet<QString> translatableTexts(const QByteArray& src) {
 // Calls that put their text arguments on screen: painted, in a widget, a
 // tooltip, a title, the status bar or a message box.
 const QSet<QString>& displayCalls() {
-    static const QSet<QString> names{
-        "drawText",  "setText",    "setTexts",    "setToolTip",  "setWindowTitle",
-        "showMessage", "setPlaceholderText", "addItem", "addItems", "setTabText",
-        "setStatusTip", "setTitle", "information", "warning",    "critical",
-        "question",  "setWhatsThis", "setLabelText"};
+    static const QSet<QString> names{"drawText",           "setText",        "setTexts",
+                                     "setToolTip",         "setWindowTitle", "showMessage",
+                                     "setPlaceholderText", "addItem",        "addItems",
+                                     "setTabText",         "setStatusTip",   "setTitle",
+                                     "information",        "warning",        "critical",
+                                     "question",           "setWhatsThis",   "setLabelText"};
     return names;
 }
 
@@ -228,8 +229,9 @@ private slots:
                 const QByteArray source = f.readAll();
                 sourceTexts.unite(translatableTexts(source));
                 for (const QString& call : untranslatedDisplayTexts(source))
-                    untranslated << QDir(ondavox::test::sourceDir()).relativeFilePath(f.fileName()) +
-                                        ": " + call;
+                    untranslated
+                        << QDir(ondavox::test::sourceDir()).relativeFilePath(f.fileName()) + ": " +
+                               call;
             }
         }
         QFile file(":/docs/it.json");
@@ -264,8 +266,8 @@ private slots:
         untranslated.sort();
         for (const QString& call : untranslated)
             qWarning().noquote() << "Shown without tr():" << QString(call).replace('\n', "\\n");
-        QVERIFY2(untranslated.isEmpty(),
-                 qPrintable(QString::number(untranslated.size()) + " texts are shown without tr()"));
+        QVERIFY2(untranslated.isEmpty(), qPrintable(QString::number(untranslated.size()) +
+                                                    " texts are shown without tr()"));
     }
 
     void everySourceTextHasAnEntry() {

@@ -27,8 +27,8 @@ namespace {
 using ondavox::test::runProgram;
 
 bool makeTone(const QString& path, const char* seconds, const char* frequency) {
-    return runProgram(QStringLiteral("sox"), {"-n", "-r", "44100", "-c", "2", path, "synth", seconds,
-                                       "sine", frequency, "vol", "0.4"});
+    return runProgram(QStringLiteral("sox"), {"-n", "-r", "44100", "-c", "2", path, "synth",
+                                              seconds, "sine", frequency, "vol", "0.4"});
 }
 
 // What a client expects: every space, "%" and non-ASCII letter encoded.
@@ -68,9 +68,9 @@ private:
     QTemporaryDir dir;
     QString tagged;
     QString cover;
-    QString spaced;      // a tagged track in "Cover Album/" beside "Front Cover.png"
+    QString spaced; // a tagged track in "Cover Album/" beside "Front Cover.png"
     QString spacedCover;
-    QString bare;        // a tagged track in a folder without pictures
+    QString bare; // a tagged track in a folder without pictures
     MprisClient* client = nullptr;
 };
 
@@ -83,19 +83,20 @@ void MprisTest::initTestCase() {
     QVERIFY(makeTone(source, "3", "330"));
     tagged = dir.filePath("tagged/song.mp3");
     QVERIFY(runProgram("lame", {"--quiet", "--tt", "Tagged Title", "--ta", "Some Artist", "--tl",
-                         "Some Album", "--tn", "3", source, tagged}));
+                                "Some Album", "--tn", "3", source, tagged}));
     cover = dir.filePath("tagged/cover.png");
     QImage picture(64, 64, QImage::Format_RGB32);
     picture.fill(Qt::darkRed);
     QVERIFY(picture.save(cover));
     QVERIFY(QDir(dir.path()).mkpath("Cover Album") && QDir(dir.path()).mkpath("No Pictures"));
     spaced = dir.filePath(QString::fromUtf8("Cover Album/01 First Light \u00c8#%.mp3"));
-    QVERIFY(runProgram("lame", {"--quiet", "--tt", "First Light", "--ta", "Some Artist", source,
-                         spaced}));
+    QVERIFY(runProgram("lame",
+                       {"--quiet", "--tt", "First Light", "--ta", "Some Artist", source, spaced}));
     spacedCover = dir.filePath("Cover Album/Front Cover.png");
     QVERIFY(picture.save(spacedCover));
     bare = dir.filePath("No Pictures/02 Second.mp3");
-    QVERIFY(runProgram("lame", {"--quiet", "--tt", "Second", "--ta", "Other Artist", source, bare}));
+    QVERIFY(
+        runProgram("lame", {"--quiet", "--tt", "Second", "--ta", "Other Artist", source, bare}));
     client = new MprisClient;
     QVERIFY2(client->isConnected(), "the harness's session bus is not reachable");
 }
@@ -309,7 +310,8 @@ void MprisTest::urlsAreFullyEncoded() {
         QVERIFY(QUrl(url, QUrl::StrictMode).isValid());
     }
     QCOMPARE(metadata.value("xesam:url").toString(), urlOf(spaced));
-    QVERIFY(metadata.value("xesam:url").toString().endsWith("/01%20First%20Light%20%C3%88%23%25.mp3"));
+    QVERIFY(
+        metadata.value("xesam:url").toString().endsWith("/01%20First%20Light%20%C3%88%23%25.mp3"));
     QCOMPARE(QUrl(metadata.value("xesam:url").toString()).toLocalFile(), spaced);
     QCOMPARE(metadata.value("mpris:artUrl").toString(), urlOf(spacedCover));
     QVERIFY(metadata.value("mpris:artUrl").toString().contains("/Cover%20Album/Front%20Cover.png"));
@@ -425,9 +427,8 @@ void MprisTest::oneAnnouncementPerTrackChange() {
     if (!automatic)
         client->player("Next");
     // The next track is well under way: anything it had to announce is out.
-    QTRY_VERIFY_WITH_TIMEOUT(w.currentTrackPath() == bare && w.player() &&
-                                 w.player()->position() >= 500,
-                             20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        w.currentTrackPath() == bare && w.player() && w.player()->position() >= 500, 20000);
     QTRY_COMPARE(client->metadata().value("xesam:url").toString(), urlOf(bare));
     QCOMPARE(countChanges(*client, "Metadata"), 1);
     QVERIFY(!client->announced("PlaybackStatus", "Stopped"));
@@ -464,17 +465,25 @@ void MprisTest::unopenedFilesAreReported() {
     }
 
     // A first start (no bus, so no running instance to hand over to) says it
-    // on its standard error.
+    // on its standard error; its progress lines come only when asked for.
     QProcess first;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath("no-bus"));
+    environment.insert("QT_LOGGING_RULES", "ondavox.mediacontrols.info=true");
     first.setProcessEnvironment(environment);
     first.setWorkingDirectory(dir.filePath("plain"));
     first.start(QStringLiteral(ONDAVOX_EXECUTABLE), {"missing.mp3", "notes.txt"});
     QVERIFY(first.waitForStarted(10000));
-    QVERIFY(QTest::qWaitFor([&] { return first.readAllStandardError().contains(two.toUtf8()) ||
-                                         first.state() == QProcess::NotRunning; }, 30000) &&
-            first.state() == QProcess::Running);
+    QByteArray errors;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            errors += first.readAllStandardError();
+            return errors.contains("No D-Bus session bus") ||
+                   first.state() == QProcess::NotRunning;
+        },
+        30000));
+    QCOMPARE(first.state(), QProcess::Running);
+    QVERIFY2(errors.startsWith((two + "\n").toUtf8()), errors.constData());
     first.kill();
     QVERIFY(first.waitForFinished(10000));
 

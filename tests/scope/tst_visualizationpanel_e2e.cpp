@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QOpenGLWidget>
 #include <QProcess>
 #include <QRegularExpression>
@@ -71,10 +72,13 @@ public:
     explicit StatusRecorder(QLabel* label) {
         watched = label;
         texts.clear();
+        // The capture's progress lines are off unless asked for.
+        QLoggingCategory::setFilterRules(QStringLiteral("ondavox.capture.info=true"));
         previous = qInstallMessageHandler(&StatusRecorder::onMessage);
     }
     ~StatusRecorder() {
         qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
         watched = nullptr;
     }
     static void sample() {
