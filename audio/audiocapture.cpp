@@ -67,6 +67,20 @@ AudioCapture::AudioCapture(std::unique_ptr<LoopbackPlatform> platform, QObject* 
     qCInfo(captureLog).noquote() << "AudioCapture created";
 }
 
+QString AudioCapture::serviceName() const {
+#ifdef Q_OS_WIN
+    return QStringLiteral("WASAPI");
+#else
+    return pulseServiceName(QString::fromStdString(platform->serverName()));
+#endif
+}
+
+QString pulseServiceName(const QString& serverName) {
+    return serverName.contains(QLatin1String("PipeWire"), Qt::CaseInsensitive)
+               ? QStringLiteral("PipeWire")
+               : QStringLiteral("PulseAudio");
+}
+
 AudioCapture::~AudioCapture() {
     stop();
 }

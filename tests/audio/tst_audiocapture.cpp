@@ -310,6 +310,20 @@ private slots:
         QVERIFY(rig.capture->isRunning());
     }
 
+    void serverReportNamesTheService_data() {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("service");
+        QTest::newRow("PulseAudio") << "pulseaudio" << "PulseAudio";
+        QTest::newRow("PipeWire's server") << "PulseAudio (on PipeWire 1.0.5)" << "PipeWire";
+        QTest::newRow("no report yet") << "" << "PulseAudio";
+    }
+
+    void serverReportNamesTheService() {
+        QFETCH(QString, report);
+        QFETCH(QString, service);
+        QCOMPARE(pulseServiceName(report), service);
+    }
+
     void progressIsLoggedOnlyWhenAsked() {
         {
             LoggedMessages logged;
