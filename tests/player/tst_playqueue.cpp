@@ -110,7 +110,12 @@ void PlayQueueTest::appendedEntryShowsNameAndNativePath() {
     QCOMPARE(item->font().weight(), 50);
     QCOMPARE(w.queueIndexOf(path), 0);
     QCOMPARE(w.queueIndexOf(QString()), -1);
+    // Another file where file names keep their case; the same one on Windows.
+#ifdef Q_OS_WIN
+    QCOMPARE(w.queueIndexOf(QStringLiteral("/music/Some Album/01 intro.mp3")), 0);
+#else
     QCOMPARE(w.queueIndexOf(QStringLiteral("/music/Some Album/01 intro.mp3")), -1);
+#endif
 }
 
 void PlayQueueTest::markMovesBetweenEntries() {
