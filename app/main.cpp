@@ -3,6 +3,7 @@
 #include "app/italiantranslator.h"
 #include "app/languagesetup.h"
 #include "app/processend.h"
+#include "player/openedtracks.h"
 #include "ui/mainwindow.h"
 #ifdef ONDAVOX_DESKTOP_INTEGRATION
 #include "app/runninginstance.h"
@@ -43,6 +44,12 @@ int printInformation(int argc, char** argv, const CommandLine& commandLine) {
     return 0;
 }
 
+void reportUnopenablePaths(const QStringList& paths) {
+    const QString text = unopenedPathsText(countUnopenablePaths(paths));
+    if (!text.isEmpty())
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -67,16 +74,19 @@ int main(int argc, char** argv) {
         std::fputs(commandLine.refusalText().toLocal8Bit().constData(), stderr);
         return 2;
     }
+
+    QTranslator qtTranslator;
+    ItalianTranslator italianTranslator;
+    installInterfaceLanguage(storedLanguage(), qtTranslator, italianTranslator);
+    // Said by the process that was started, also when another one opens the
+    // rest: the terminal it was started from is the one the user looks at.
+    reportUnopenablePaths(commandLine.paths());
 #ifdef ONDAVOX_DESKTOP_INTEGRATION
     if (handToRunningInstance(commandLine.paths()))
         return 0;
 #endif
     // Without the session bus (Windows) there is no running instance to hand
     // the files to: every start opens its own window with its files.
-
-    QTranslator qtTranslator;
-    ItalianTranslator italianTranslator;
-    installInterfaceLanguage(storedLanguage(), qtTranslator, italianTranslator);
 
     int exitCode = 0;
     {

@@ -2,10 +2,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <QLoggingCategory>
 #include <QMetaType>
 #include <QtDebug>
 
 namespace {
+
+// Progress lines are for whoever asks (QT_LOGGING_RULES="ondavox.capture.info=true"):
+// a start prints nothing on the terminal; failures are told.
+Q_LOGGING_CATEGORY(captureLog, "ondavox.capture", QtWarningMsg)
 
 constexpr std::int64_t bufferDuration100ns = 1000000; // 100 ms
 constexpr int pollIntervalMs = 10;
@@ -59,7 +64,21 @@ AudioCapture::AudioCapture(std::unique_ptr<LoopbackPlatform> platform, QObject* 
     : QObject(parent), platform(std::move(platform)) {
     Q_UNUSED(audioFormatMetaType);
     pollTimer.setTimerType(Qt::PreciseTimer);
-    qInfo().noquote() << "AudioCapture created";
+    qCInfo(captureLog).noquote() << "AudioCapture created";
+}
+
+QString AudioCapture::serviceName() const {
+#ifdef Q_OS_WIN
+    return QStringLiteral("WASAPI");
+#else
+    return pulseServiceName(QString::fromStdString(platform->serverName()));
+#endif
+}
+
+QString pulseServiceName(const QString& serverName) {
+    return serverName.contains(QLatin1String("PipeWire"), Qt::CaseInsensitive)
+               ? QStringLiteral("PipeWire")
+               : QStringLiteral("PulseAudio");
 }
 
 AudioCapture::~AudioCapture() {
@@ -68,7 +87,7 @@ AudioCapture::~AudioCapture() {
 
 bool AudioCapture::startSystemLoopback() {
     stop();
-    qInfo().noquote() << "Starting WASAPI system-output loopback";
+    qCInfo(captureLog).noquote() << "Starting WASAPI system-output loopback";
 
     const CaptureResult init = platform->initialize();
     if (init == captureresult::changedMode) {
@@ -106,12 +125,14 @@ bool AudioCapture::startSystemLoopback() {
     fmtStereo.setSampleType(QAudioFormat::Float);
     fmtStereo.setByteOrder(QAudioFormat::LittleEndian);
     fmtStereo.setCodec(QStringLiteral("audio/pcm"));
-    qInfo().noquote() << QStringLiteral("WASAPI mix format: %1 Hz, %2 ch, %3 bit, block=%4, %5")
-                             .arg(mix.sampleRate)
-                             .arg(mix.channels)
-                             .arg(mix.bitsPerSample)
-                             .arg(mix.blockAlign)
-                             .arg(mix.isFloat ? QStringLiteral("float") : QStringLiteral("PCM"));
+    qCInfo(captureLog).noquote() << QStringLiteral(
+                                        "WASAPI mix format: %1 Hz, %2 ch, %3 bit, block=%4, %5")
+                                        .arg(mix.sampleRate)
+                                        .arg(mix.channels)
+                                        .arg(mix.bitsPerSample)
+                                        .arg(mix.blockAlign)
+                                        .arg(mix.isFloat ? QStringLiteral("float")
+                                                         : QStringLiteral("PCM"));
 
     r = platform->initializeStream(audioClient, LoopbackPlatform::streamFlagLoopback,
                                    bufferDuration100ns, mixFormat);
@@ -129,13 +150,14 @@ bool AudioCapture::startSystemLoopback() {
     pollTimer.disconnect(this);
     connect(&pollTimer, &QTimer::timeout, this, &AudioCapture::onSystemLoopbackTick);
     pollTimer.start(pollIntervalMs);
-    qInfo().noquote() << "WASAPI loopback started, format:" << describeAudioFormat(fmtStereo);
+    qCInfo(captureLog).noquote() << "WASAPI loopback started, format:"
+                                 << describeAudioFormat(fmtStereo);
     emit formatChanged(fmtStereo);
     return true;
 }
 
 void AudioCapture::stop() {
-    qInfo().noquote() << "AudioCapture stop";
+    qCInfo(captureLog).noquote() << "AudioCapture stop";
     releaseLoopback();
     if (!block.isEmpty())
         block.resize(0);
@@ -194,7 +216,7 @@ bool AudioCapture::failStep(const char* step, CaptureResult result) {
 }
 
 void AudioCapture::fail(const QString& message) {
-    qWarning().noquote() << message;
+    qCWarning(captureLog).noquote() << message;
     emit deviceError(message);
     releaseLoopback();
 }

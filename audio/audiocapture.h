@@ -30,6 +30,11 @@ public slots:
     void stop();
     bool isRunning() const { return running; }
     QAudioFormat outputFormatStereoFloat() const { return fmtStereo; }
+    // The audio service the capture goes through, as the texts name it:
+    // "WASAPI" on Windows; on Linux "PipeWire" or "PulseAudio", as the server
+    // last reported itself ("PulseAudio" before any report: the protocol
+    // spoken).
+    QString serviceName() const;
 
 private slots:
     void onSystemLoopbackTick();
@@ -67,6 +72,11 @@ private:
     MixFormat* mixFormat = nullptr;
     MixDescription mix;
 };
+
+// The service name for a server's report of itself: "PipeWire" when the
+// report names PipeWire (its PulseAudio-compatible server says "PulseAudio
+// (on PipeWire ...)"), otherwise "PulseAudio".
+QString pulseServiceName(const QString& serverName);
 
 // "%1 Hz, %2 ch, %3 bit, %4, %5" for log lines.
 QString describeAudioFormat(const QAudioFormat& format);

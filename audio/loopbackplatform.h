@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // Opaque handles of the objects a loopback capture acquires. Each back end
 // decides what they point at; each handle holds one reference that the
@@ -60,6 +61,11 @@ public:
     virtual void release(LoopbackAudioClient* client) = 0;
     virtual void release(LoopbackEndpoint* endpoint) = 0;
     virtual void release(LoopbackEnumerator* enumerator) = 0;
+
+    // The name the audio server gave for itself when the default endpoint was
+    // last looked up (for example "pulseaudio", or "PulseAudio (on PipeWire
+    // 1.0.5)"); empty before then and where the service is the system's own.
+    virtual std::string serverName() const { return std::string(); }
 };
 
 // The loopback of the system's default output device on this platform.

@@ -195,17 +195,26 @@ CaptureResult PulseLoopbackPlatform::defaultRenderEndpoint(LoopbackEnumerator* e
     if (!context)
         return captureresult::pointerInvalid;
 
-    std::string sinkName;
+    struct ServerInfo {
+        std::string sinkName;
+        std::string serverName;
+    } serverInfo;
     pa_operation* op = pa_context_get_server_info(
         context,
         [](pa_context*, const pa_server_info* info, void* user) {
+            auto* found = static_cast<ServerInfo*>(user);
             if (info && info->default_sink_name)
-                *static_cast<std::string*>(user) = info->default_sink_name;
+                found->sinkName = info->default_sink_name;
+            if (info && info->server_name)
+                found->serverName = info->server_name;
         },
-        &sinkName);
+        &serverInfo);
+    const std::string& sinkName = serverInfo.sinkName;
     if (!waitForOperation(op))
         return contextUsable(context) ? resultFromPulseError(PA_ERR_TIMEOUT)
                                       : contextFailure(context);
+    if (!serverInfo.serverName.empty())
+        server = serverInfo.serverName;
     if (sinkName.empty())
         return resultFromPulseError(PA_ERR_NOENTITY);
 

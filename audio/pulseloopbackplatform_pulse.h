@@ -47,6 +47,7 @@ public:
     void release(LoopbackEnumerator* enumerator) override;
 
     static CaptureResult resultFromPulseError(int error);
+    std::string serverName() const override { return server; }
 
 private:
     // Runs the main loop until done() holds; false when the start's time
@@ -56,6 +57,7 @@ private:
     void dispatchPending();
 
     pa_mainloop* loop = nullptr;
+    std::string server; // as the server names itself
     std::chrono::steady_clock::time_point deadline;
     std::chrono::steady_clock::time_point lastIdleDispatch;
 };

@@ -10,3 +10,24 @@ add_compile_definitions(_USE_MATH_DEFINES)
 if(CMAKE_CROSSCOMPILING)
     set(CMAKE_CROSSCOMPILING_EMULATOR bash ${PROJECT_SOURCE_DIR}/scripts/wine-test-run)
 endif()
+
+# Qt's own Italian catalogues (standard buttons, context menus): the Qt for
+# Windows SDK has none, and Debian's qttranslations5-l10n holds the same
+# platform-independent files. They are copied into translations/ beside the
+# program, where the program looks for them and the package takes them from.
+set(ONDAVOX_QT_CATALOGUE_SOURCE "/usr/share/qt5/translations" CACHE PATH
+    "Folder with Qt's .qm catalogues (Debian: qttranslations5-l10n)")
+set(ONDAVOX_QT_CATALOGUES qtbase_it.qm qtmultimedia_it.qm)
+set(ONDAVOX_QT_CATALOGUE_FOLDER "${CMAKE_BINARY_DIR}/translations")
+
+# Copies the catalogues into translations/ of `folder` (the program's, or a
+# test's that loads them as the program does) when `target` is built.
+function(ondavox_copy_qt_catalogues target folder)
+    foreach(catalogue IN LISTS ONDAVOX_QT_CATALOGUES)
+        add_custom_command(TARGET ${target} POST_BUILD
+            COMMAND ${CMAKE_COMMAND} -E make_directory "${folder}/translations"
+            COMMAND ${CMAKE_COMMAND} -E copy_if_different
+                "${ONDAVOX_QT_CATALOGUE_SOURCE}/${catalogue}" "${folder}/translations/${catalogue}"
+            VERBATIM)
+    endforeach()
+endfunction()

@@ -4,6 +4,7 @@
 #include "scope/samplerate.h"
 
 #include <algorithm>
+#include <QCoreApplication>
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -82,6 +83,7 @@ void GraphOverlay::paintWaiting(QPainter& painter, int width, int height) {
     font.setPointSize(12);
     painter.setFont(font);
     painter.drawText(QRect(0, 0, width, height), Qt::AlignCenter,
-                     QStringLiteral("FRG: collecting audio.\nAutomatic or manual snapshot when "
-                                    "buffer is ready."));
+                     QCoreApplication::translate(
+                         "GraphOverlay", "FRG: collecting audio.\nAutomatic or manual snapshot "
+                                         "when buffer is ready."));
 }

@@ -3,12 +3,15 @@
 // nothing here either and the texts, the log and the enabled states follow as
 // they do for a click.
 #include "artwork/albumview.h"
+#include "player/queuestep.h"
+#include "ui/elidinglabel.h"
 #include "ui/mainwindow.h"
 #ifdef ONDAVOX_DESKTOP_INTEGRATION
 #include "player/mprisservice.h"
 #endif
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QMediaPlayer>
 #include <QPushButton>
 #include <QSlider>
@@ -52,6 +55,10 @@ MediaControlsState MainWindow::mediaState() const {
         state.status = MediaControlsState::Status::Playing;
     else if (player && player->state() == QMediaPlayer::PausedState)
         state.status = MediaControlsState::Status::Paused;
+    state.loading = player && (player->state() == QMediaPlayer::StoppedState ||
+                               player->mediaStatus() == QMediaPlayer::UnknownMediaStatus ||
+                               player->mediaStatus() == QMediaPlayer::NoMedia ||
+                               player->mediaStatus() == QMediaPlayer::LoadingMedia);
     state.trackPath = currentTrackPath;
     state.durationMs = player ? qMax<qint64>(0, player->duration()) : 0;
     if (!currentTrackPath.isEmpty())
@@ -60,8 +67,9 @@ MediaControlsState MainWindow::mediaState() const {
     state.repeat = repeatBox->isChecked();
     state.canPlay = playPauseButton->isEnabled();
     state.canPause = state.canPlay && player;
-    state.canGoNext = nextButton->isEnabled();
-    state.canGoPrevious = previousButton->isEnabled();
+    const int current = queueIndexOf(currentTrackPath);
+    state.canGoNext = queueStepChangesTrack(queueCount(), current, +1, state.repeat);
+    state.canGoPrevious = queueStepChangesTrack(queueCount(), current, -1, state.repeat);
     state.canSeek = seekSlider->isEnabled();
     return state;
 }
@@ -89,11 +97,32 @@ void MainWindow::stop() {
 }
 
 void MainWindow::next() {
-    nextButton->click();
+    stepKeepingStatus(+1);
 }
 
 void MainWindow::previous() {
-    previousButton->click();
+    stepKeepingStatus(-1);
+}
+
+void MainWindow::stepKeepingStatus(int delta) {
+    const int current = queueIndexOf(currentTrackPath);
+    if (!queueStepChangesTrack(queueCount(), current, delta, repeatBox->isChecked()))
+        return;
+    const QString path =
+        queuePathAt(queueStepTarget(queueCount(), current, delta, repeatBox->isChecked()));
+    if (player)
+        playTrack(path, player->state() == QMediaPlayer::PausedState);
+    else
+        cueTrack(path);
+}
+
+void MainWindow::cueTrack(const QString& path) {
+    markCurrentTrack(path);
+    albumView->setTrack(path);
+    showTrackInfo(QFileInfo(path));
+    updatePosition(0);
+    playerStatus->setTexts(tr("Stopped: %1").arg(currentTrackFileName()), QString());
+    updateTransportControls();
 }
 
 void MainWindow::setVolumePercent(int percent) {

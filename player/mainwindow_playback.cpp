@@ -2,6 +2,7 @@
 #include "artwork/albumview.h"
 #include "player/playbacklog.h"
 #include "player/playernames.h"
+#include "player/queuestep.h"
 #include "player/seeksliderstyle.h"
 #include "player/timeformat.h"
 #include "scope/musicscopeview.h"
@@ -117,7 +118,7 @@ void MainWindow::connectPlayer() {
     });
 }
 
-void MainWindow::playTrack(const QString& path) {
+void MainWindow::playTrack(const QString& path, bool startPaused) {
     if (closing || queueIndexOf(path) < 0)
         return;
     releasePlayer();
@@ -128,7 +129,8 @@ void MainWindow::playTrack(const QString& path) {
     showTrackInfo(info);
     updatePosition(0);
     if (!info.exists() || !info.isFile() || !info.isReadable()) {
-        reportPlaybackFailure(QStringLiteral("File missing or unreadable: %1").arg(path));
+        reportPlaybackFailure(
+            tr("File missing or unreadable: %1").arg(QDir::toNativeSeparators(path)));
         return;
     }
 
@@ -145,7 +147,9 @@ void MainWindow::playTrack(const QString& path) {
     }
     // Setting the media can already report an error, which may replace the player.
     newPlayer->setMedia(QUrl::fromLocalFile(path));
-    if (player == newPlayer)
+    if (player == newPlayer && startPaused)
+        newPlayer->pause(); // loads the track and holds it at the start
+    else if (player == newPlayer)
         newPlayer->play();
     startProgressWatchdog(newPlayer);
     updateTransportControls();
@@ -304,18 +308,15 @@ void MainWindow::stepQueue(int delta, bool automatic) {
         stopPlayback(true);
         return;
     }
-    const int current = queueIndexOf(currentTrackPath);
-    int target = current < 0 ? (delta < 1 ? count - 1 : 0) : current + delta;
-    if (target < 0 || target >= count) {
-        if (!repeatBox->isChecked()) {
-            if (automatic) {
-                stopPlayback(true);
-                queueList->setCurrentRow(-1);
-                playerStatus->setTexts(tr("End of queue"), QString());
-            }
-            return;
+    const int target =
+        queueStepTarget(count, queueIndexOf(currentTrackPath), delta, repeatBox->isChecked());
+    if (target < 0) {
+        if (automatic) {
+            stopPlayback(true);
+            queueList->setCurrentRow(-1);
+            playerStatus->setTexts(tr("End of queue"), QString());
         }
-        target = target < 0 ? count - 1 : 0;
+        return;
     }
     playTrack(queuePathAt(target));
 }

@@ -1,6 +1,7 @@
 // Play queue: MainWindow operations.
 #include "library/itemroles.h"
 #include "player/openedtracks.h"
+#include "player/samefilepath.h"
 #include "player/upcomingshuffle.h"
 #include "ui/mainwindow.h"
 #include "ui/tintedicon.h"
@@ -73,25 +74,32 @@ void MainWindow::appendDroppedUrls(const QList<QUrl>& urls) {
 
 void MainWindow::openPaths(const QStringList& paths) {
     const QStringList tracks = tracksOfOpenedPaths(paths);
-    if (tracks.isEmpty())
-        return;
-    appendToQueue(tracks);
-    playTrack(tracks.first());
+    if (!tracks.isEmpty()) {
+        appendToQueue(tracks);
+        playTrack(tracks.first());
+    }
+    // After the queue's own message, which it replaces: this one needs acting on.
+    const QString unopened = unopenedPathsText(countUnopenablePaths(paths));
+    if (!unopened.isEmpty()) {
+        appendLog(unopened);
+        statusBar()->showMessage(unopened, 7000);
+    }
 }
 
 void MainWindow::appendToQueue(const QStringList& paths) {
     QSet<QString> queued;
     queued.reserve(queueCount() + paths.size());
     for (int row = 0; row < queueCount(); ++row)
-        queued.insert(queuePathAt(row));
+        queued.insert(sameFileKey(queuePathAt(row)));
 
     const bool signalsWereBlocked = queueList->blockSignals(true);
     queueList->setUpdatesEnabled(false);
     int added = 0;
     for (const QString& path : paths) {
-        if (queued.contains(path))
+        const QString key = sameFileKey(path);
+        if (queued.contains(key))
             continue;
-        queued.insert(path);
+        queued.insert(key);
         queueList->addItem(newQueueEntry(path));
         ++added;
     }
@@ -126,8 +134,9 @@ QString MainWindow::queuePathAt(int row) const {
 int MainWindow::queueIndexOf(const QString& path) const {
     if (path.isEmpty())
         return -1;
+    const QString key = sameFileKey(path);
     for (int row = 0; row < queueCount(); ++row) {
-        if (queuePathAt(row) == path)
+        if (sameFileKey(queuePathAt(row)) == key)
             return row;
     }
     return -1;

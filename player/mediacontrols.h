@@ -7,6 +7,9 @@
 struct MediaControlsState {
     enum class Status { Stopped, Playing, Paused };
     Status status = Status::Stopped;
+    // The player is loading the track (or moving on to the next one): its
+    // status and length are not yet those it will report.
+    bool loading = false;
     QString trackPath;   // the current track, empty when there is none
     qint64 durationMs = 0;
     QString picturePath; // the picture the album view shows, empty when none
@@ -21,7 +24,9 @@ struct MediaControlsState {
 
 // The player as the desktop's media controls drive it. Every operation acts
 // as the matching button or control of the window does, and does nothing
-// where that control is disabled.
+// where that control is disabled; next() and previous() keep a paused or
+// stopped player paused or stopped, and do nothing where the step would not
+// change the track (canGoNext, canGoPrevious).
 class MediaControls {
 public:
     virtual ~MediaControls() = default;

@@ -10,8 +10,16 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QFileInfo>
-#include <QUrl>
+#include <QLoggingCategory>
 #include <QtConcurrent>
+#include <QUrl>
+
+namespace {
+
+// Asked for with QT_LOGGING_RULES="ondavox.mediacontrols.info=true"; failures are told.
+Q_LOGGING_CATEGORY(mediaControlsLog, "ondavox.mediacontrols", QtWarningMsg)
+
+} // namespace
 
 MprisService::MprisService(MediaControls& controls, QObject* parent)
     : QObject(parent), player(controls) {
@@ -19,6 +27,10 @@ MprisService::MprisService(MediaControls& controls, QObject* parent)
     playerAdaptor = new MprisPlayerAdaptor(this);
     new OpenFilesAdaptor(this);
     connect(&tagReading, &QFutureWatcher<TrackTags>::finished, this, [this] { takeTags(); });
+    settleTimer = new QTimer(this);
+    settleTimer->setSingleShot(true);
+    settleTimer->setInterval(0);
+    connect(settleTimer, &QTimer::timeout, this, [this] { settle(); });
     announced = player.mediaState();
     registered = registerOnSessionBus();
 }
@@ -34,16 +46,18 @@ MprisService::~MprisService() {
 bool MprisService::registerOnSessionBus() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        qInfo("No D-Bus session bus: the desktop's media controls cannot reach Ondavox.");
+        qCInfo(mediaControlsLog,
+               "No D-Bus session bus: the desktop's media controls cannot reach Ondavox.");
         return false;
     }
     if (!bus.registerObject(mpris::ObjectPath, this, QDBusConnection::ExportAdaptors)) {
-        qWarning("Cannot register %s on the session bus.", mpris::ObjectPath.data());
+        qCWarning(mediaControlsLog, "Cannot register %s on the session bus.",
+                  mpris::ObjectPath.data());
         return false;
     }
     if (!bus.registerService(mpris::ServiceName)) {
-        qWarning("Cannot own %s on the session bus: %s", mpris::ServiceName.data(),
-                 qPrintable(bus.lastError().message()));
+        qCWarning(mediaControlsLog, "Cannot own %s on the session bus: %s",
+                  mpris::ServiceName.data(), qPrintable(bus.lastError().message()));
         bus.unregisterObject(mpris::ObjectPath);
         return false;
     }
@@ -54,11 +68,44 @@ void MprisService::refresh() {
     // Nobody can ask: no tags are read and nothing is compared.
     if (!registered)
         return;
+    // The window calls this several times within one of its operations, with
+    // its state half changed in between (the old player released, the new
+    // track not yet loaded): what it shows when it is done counts.
+    settleTimer->start();
+}
+
+const MediaControlsState& MprisService::state() {
+    if (settleTimer->isActive()) {
+        settleTimer->stop();
+        settle();
+    }
+    return announced;
+}
+
+QVariantMap MprisService::metadata() {
+    state();
+    return announcedMetadata();
+}
+
+void MprisService::settle() {
+    const MediaControlsState now = player.mediaState();
+    if (!hasSettled(now))
+        return; // the player or the tag reader reports again when it is done
     const MediaControlsState before = announced;
-    announced = player.mediaState();
+    announced = now;
     if (announced.trackPath != before.trackPath)
-        readTagsOf(announced.trackPath);
+        tags = announced.trackPath.isEmpty() ? TrackTags() : readTags;
     announceChanges(mpris::PlayerInterface, changedPlayerProperties(before));
+}
+
+bool MprisService::hasSettled(const MediaControlsState& now) {
+    if (now.loading)
+        return false;
+    if (now.trackPath == announced.trackPath || now.trackPath.isEmpty())
+        return true;
+    if (readingPath != now.trackPath)
+        readTagsOf(now.trackPath);
+    return tagsRead;
 }
 
 void MprisService::announceSeek(qint64 positionMs) {
@@ -79,7 +126,7 @@ QVariantMap MprisService::changedPlayerProperties(const MediaControlsState& befo
         changed.insert(QStringLiteral("Volume"), now.volumePercent / 100.0);
     if (now.trackPath != before.trackPath || now.durationMs != before.durationMs ||
         now.picturePath != before.picturePath)
-        changed.insert(QStringLiteral("Metadata"), metadata());
+        changed.insert(QStringLiteral("Metadata"), announcedMetadata());
     const auto flag = [&](const char* name, bool value, bool old) {
         if (value != old)
             changed.insert(QLatin1String(name), value);
@@ -100,6 +147,11 @@ void MprisService::announceChanges(const QString& interface, const QVariantMap& 
         QStringLiteral("PropertiesChanged"));
     signal << interface << changed << QStringList();
     QDBusConnection::sessionBus().send(signal);
+}
+
+QString MprisService::fileUrl(const QString& path) {
+    // Spaces, "%", "#" and non-ASCII letters encoded: a URL clients can parse.
+    return QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded());
 }
 
 QString MprisService::playbackStatusName(MediaControlsState::Status status) {
@@ -129,45 +181,40 @@ QDBusObjectPath MprisService::trackId() const {
     return trackIdOf(announced.trackPath);
 }
 
-QVariantMap MprisService::metadata() const {
+QVariantMap MprisService::announcedMetadata() const {
     QVariantMap map;
     map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(trackId()));
     if (announced.trackPath.isEmpty())
         return map;
     const QString& path = announced.trackPath;
-    const bool tagged = taggedPath == path;
-    map.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(path).toString());
-    const QString title = tagged && !tags.title.isEmpty() ? tags.title
-                                                          : QFileInfo(path).completeBaseName();
+    map.insert(QStringLiteral("xesam:url"), fileUrl(path));
+    const QString title = !tags.title.isEmpty() ? tags.title : QFileInfo(path).completeBaseName();
     map.insert(QStringLiteral("xesam:title"), title);
     if (announced.durationMs > 0)
         map.insert(QStringLiteral("mpris:length"), qlonglong(announced.durationMs) * 1000);
-    if (tagged && !tags.artist.isEmpty())
+    if (!tags.artist.isEmpty())
         map.insert(QStringLiteral("xesam:artist"), QStringList{tags.artist});
-    if (tagged && !tags.album.isEmpty())
+    if (!tags.album.isEmpty())
         map.insert(QStringLiteral("xesam:album"), tags.album);
-    if (tagged && tags.trackNumber > 0)
+    if (tags.trackNumber > 0)
         map.insert(QStringLiteral("xesam:trackNumber"), tags.trackNumber);
     if (!announced.picturePath.isEmpty())
-        map.insert(QStringLiteral("mpris:artUrl"),
-                   QUrl::fromLocalFile(announced.picturePath).toString());
+        map.insert(QStringLiteral("mpris:artUrl"), fileUrl(announced.picturePath));
     return map;
 }
 
 void MprisService::readTagsOf(const QString& trackPath) {
     readingPath = trackPath;
-    if (trackPath.isEmpty()) {
-        tagReading.setFuture(QFuture<TrackTags>());
-        return;
-    }
+    readTags = TrackTags();
+    tagsRead = false;
     tagReading.setFuture(QtConcurrent::run(readTrackTags, trackPath));
 }
 
 void MprisService::takeTags() {
-    if (readingPath != announced.trackPath || !tagReading.future().isResultReadyAt(0))
+    const QFuture<TrackTags> reading = tagReading.future();
+    if (reading.isCanceled() || !reading.isResultReadyAt(0))
         return;
-    tags = tagReading.result();
-    taggedPath = readingPath;
-    if (!tags.isEmpty())
-        announceChanges(mpris::PlayerInterface, {{QStringLiteral("Metadata"), metadata()}});
+    readTags = reading.result();
+    tagsRead = true;
+    settle();
 }

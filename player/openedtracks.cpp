@@ -3,8 +3,10 @@
 #include "library/naturalcollator.h"
 #include "library/readablefilecheck.h"
 #include "library/supportedtrack.h"
+#include "player/samefilepath.h"
 #include "playlist/playlistfile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -77,15 +79,40 @@ QStringList tracksOf(const QString& path) {
     return {};
 }
 
+bool canBeOpened(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isReadable())
+        return false;
+    return info.isDir() || (info.isFile() && (isSupportedTrack(path) || isPlaylist(info)));
+}
+
 } // namespace
+
+int countUnopenablePaths(const QStringList& paths) {
+    return int(std::count_if(paths.cbegin(), paths.cend(),
+                             [](const QString& path) { return !canBeOpened(path); }));
+}
+
+QString unopenedPathsText(int count) {
+    if (count <= 0)
+        return QString();
+    // The dictionary has no plural forms: one text for one file, one for more.
+    if (count == 1)
+        return QCoreApplication::translate("OpenedTracks",
+                                           "1 file not opened: missing, or not MP3/WAV");
+    return QCoreApplication::translate("OpenedTracks",
+                                       "%1 files not opened: missing, or not MP3/WAV")
+        .arg(count);
+}
 
 QStringList tracksOfOpenedPaths(const QStringList& paths) {
     QStringList tracks;
     QSet<QString> seen;
     for (const QString& path : paths) {
         for (const QString& track : tracksOf(path)) {
-            if (!seen.contains(track)) {
-                seen.insert(track);
+            const QString key = sameFileKey(track);
+            if (!seen.contains(key)) {
+                seen.insert(key);
                 tracks.append(track);
             }
         }

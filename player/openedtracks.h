@@ -10,3 +10,13 @@
 // Anything else, and paths that do not exist or cannot be read, give nothing.
 // Paths are absolute; the result holds cleaned absolute paths, each once.
 QStringList tracksOfOpenedPaths(const QStringList& paths);
+
+// How many of the paths name nothing that can be opened: missing or
+// unreadable, or a file that is neither a supported track nor a playlist.
+// Folders and playlists count as opened, whatever they hold.
+int countUnopenablePaths(const QStringList& paths);
+
+// The message for that many paths not opened, in the interface's language;
+// empty for none. The status bar, the log and the standard error of a start
+// that was given them all say it in these words.
+QString unopenedPathsText(int count);

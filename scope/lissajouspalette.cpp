@@ -30,6 +30,6 @@ const char* LissajousPalette::modeName(int mode) {
     case Rainbow:
         return "Rainbow";
     default:
-        return "Mono";
+        return "Cyan"; // as the colour combo names it
     }
 }

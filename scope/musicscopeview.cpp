@@ -2,6 +2,7 @@
 
 #include "audio/audiocapture.h"
 #include "frg/featurerecurrencegraphview.h"
+#include "scope/capturetexts.h"
 #include "scope/lissajousview.h"
 #include "scope/loudnesshistogramview.h"
 #include "scope/oscilloscope.h"
@@ -135,7 +136,7 @@ MusicScopeView::MusicScopeView(std::unique_ptr<LoopbackPlatform> platform, QWidg
     modeCombo = combo(
         {tr("Oscilloscope"), tr("Spectrum + Waterfall"), tr("Spectrum only"), tr("Waterfall only"),
          tr("Lissajous (X/Y)"), tr("Loudness histogram"), tr("Recurrence graph 3D")},
-        tr("Choose an audio visualization. All modes share one WASAPI capture."), this);
+        QString(), this);
     layout->addWidget(modeCombo);
 
     stack = new VisualizationStack(this);
@@ -154,12 +155,9 @@ MusicScopeView::MusicScopeView(std::unique_ptr<LoopbackPlatform> platform, QWidg
     layout->addWidget(levelMeter);
 
     auto* statusRow = new QHBoxLayout;
-    statusLabel = new QLabel(tr("WASAPI: ready - play a track"), this);
+    statusLabel = new QLabel(this);
     statusLabel->setTextFormat(Qt::PlainText);
     statusLabel->setWordWrap(true);
-    statusLabel->setToolTip(tr("Captures the default Windows output mix, which may contain sounds "
-                               "from other applications. Nothing is recorded or played back by "
-                               "this analyzer."));
     statusRow->addWidget(statusLabel, 1);
     reconnectButton = new QPushButton(tr("Reconnect"), this);
     reconnectButton->setToolTip(tr("Restart capture of the current default output device (for "
@@ -169,6 +167,8 @@ MusicScopeView::MusicScopeView(std::unique_ptr<LoopbackPlatform> platform, QWidg
     layout->addLayout(statusRow);
 
     capture = new AudioCapture(std::move(platform), this);
+    statusLabel->setText(CaptureTexts::ready(capture->serviceName()));
+    nameCaptureService();
     uiTimer = new QTimer(this);
     uiTimer->setInterval(33);
     connect(uiTimer, &QTimer::timeout, this, [this] { onUiTick(); });
@@ -318,8 +318,6 @@ QWidget* MusicScopeView::buildLissajousPage() {
 
     lissajous = new LissajousView(widget);
     lissajous->setMinimumSize(160, 120);
-    lissajous->setToolTip(tr("Stereo X/Y vectorscope from the Windows output mix. Equal axis "
-                             "scale, soft-clipped display."));
     layout->addWidget(lissajous, 1);
     return widget;
 }
@@ -582,11 +580,11 @@ void MusicScopeView::updateCapture() {
     reconnectButton->setEnabled(wanted);
     if (!wanted) {
         stopCapture();
-        statusLabel->setText(tr("WASAPI: ready - play a track"));
+        statusLabel->setText(CaptureTexts::ready(capture->serviceName()));
         return;
     }
     if (!captureRunning) {
-        statusLabel->setText(tr("Connecting to default Windows audio output..."));
+        statusLabel->setText(CaptureTexts::connecting(capture->serviceName()));
         packetClock.invalidate();
         packetsStale = false;
         // A failed start has shown its error already; a good one its format.
@@ -670,11 +668,19 @@ void MusicScopeView::onCaptureFormat(const QAudioFormat& fmtStereo) {
     graph->setFormat(format);
     restartSnapshotCollection();
     levelMeter->reset();
+    nameCaptureService(); // the server has reported itself now
     showOutputMixStatus();
 }
 
 void MusicScopeView::showOutputMixStatus() {
-    statusLabel->setText(tr("WASAPI output mix - %1 Hz - stereo - dBFS").arg(format.sampleRate()));
+    statusLabel->setText(CaptureTexts::outputMix(capture->serviceName(), format.sampleRate()));
+}
+
+void MusicScopeView::nameCaptureService() {
+    const QString service = capture->serviceName();
+    modeCombo->setToolTip(CaptureTexts::modeTip(service));
+    statusLabel->setToolTip(CaptureTexts::statusTip(service));
+    lissajous->setToolTip(CaptureTexts::lissajousTip(service));
 }
 
 void MusicScopeView::onCaptureBlock(const QVector<float>& interleavedStereo, int frames) {
@@ -712,7 +718,7 @@ void MusicScopeView::onCaptureError(const QString& message) {
     updateViewActivity();
     uiTimer->stop();
     resetAllViews();
-    statusLabel->setText(tr("WASAPI error: %1").arg(message));
+    statusLabel->setText(CaptureTexts::error(capture->serviceName(), message));
 }
 
 void MusicScopeView::onUiTick() {
@@ -722,7 +728,7 @@ void MusicScopeView::onUiTick() {
         // Not an error: the views are cleared once and capture keeps running.
         packetsStale = true;
         resetAllViews();
-        statusLabel->setText(tr("WASAPI: no audio packets - check output device or reconnect"));
+        statusLabel->setText(CaptureTexts::noPackets(capture->serviceName()));
     }
     levelMeter->tick();
     if (currentPage() == 4 && !packetsStale)

@@ -85,6 +85,8 @@ private:
     void takeSnapshot();
     bool canSnapshot() const;
     void showOutputMixStatus();
+    // The tooltips that name the capture service, for the one in use.
+    void nameCaptureService();
     int currentPage() const;
     static int pageForView(int index);
 

@@ -180,7 +180,7 @@ void SpectrumAnalyzer::leaveEvent(QEvent* event) {
 QString SpectrumAnalyzer::spectrumTitle() const {
     const int n = engine.fftSize();
     const int rate = engine.sampleRate();
-    return QStringLiteral("Spectrum | %1 Hz | FFT %2 | %3 Hz/bin | %4 | dBFS")
+    return tr("Spectrum | %1 Hz | FFT %2 | %3 Hz/bin | %4 | dBFS")
         .arg(rate)
         .arg(n)
         .arg(ScopeNumberText::fixed(double(rate) / n, 1))
@@ -188,7 +188,7 @@ QString SpectrumAnalyzer::spectrumTitle() const {
 }
 
 QString SpectrumAnalyzer::waterfallTitle() const {
-    return QStringLiteral("Waterfall | %1 s history | newest at top")
+    return tr("Waterfall | %1 s history | newest at top")
         .arg(ScopeNumberText::fixed(engine.historySeconds(), 1));
 }
 

@@ -88,9 +88,38 @@ harness_start() {
     export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native
     trap harness_stop EXIT INT TERM
     harness_start_display
-    harness_start_audio
+    # The bus first: PulseAudio looks for a session bus at start and, finding
+    # none in its environment, has one spawned that outlives the harness.
     harness_start_session_bus
+    harness_start_audio
     harness_check
+}
+
+# Every process that still carries this harness's directory in its
+# environment (the marker all its children inherit), apart from this shell.
+harness_leftovers() {
+    local marker="ONDAVOX_HARNESS_DIR=$HARNESS_DIR" environ pid
+    for environ in /proc/[0-9]*/environ; do
+        pid=${environ#/proc/}
+        pid=${pid%/environ}
+        [ "$pid" = "$$" ] || [ "$pid" = "$BASHPID" ] && continue
+        grep -qzxF -- "$marker" "$environ" 2>/dev/null && echo "$pid"
+    done
+    return 0
+}
+
+# Nothing the harness or its tests started may outlive it: what is left is
+# named, ended, and fails the run.
+harness_check_nothing_left() {
+    local leftovers pid
+    leftovers=$(harness_leftovers)
+    [ -z "$leftovers" ] && return 0
+    echo "processes started under the harness are still running:" >&2
+    for pid in $leftovers; do
+        echo "  $pid: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" >&2
+        kill "$pid" 2>/dev/null || true
+    done
+    return 1
 }
 
 harness_stop() {
@@ -103,5 +132,10 @@ harness_stop() {
         kill "$HARNESS_XVFB_PID" 2>/dev/null || true
         wait "$HARNESS_XVFB_PID" 2>/dev/null || true
     fi
-    [ -n "${HARNESS_DIR:-}" ] && rm -rf "$HARNESS_DIR"
+    [ -n "${HARNESS_DIR:-}" ] || return 0
+    local clean=0
+    harness_check_nothing_left || clean=1
+    rm -rf "$HARNESS_DIR"
+    HARNESS_DIR=
+    [ "$clean" -eq 0 ] || exit 1
 }

@@ -192,7 +192,7 @@ private:
     void connectPlayer();
     void releasePlayer();
     void updateTransportControls();
-    void playTrack(const QString& path);
+    void playTrack(const QString& path, bool startPaused = false);
     void stepQueue(int delta, bool automatic);
     void stopPlayback(bool resetCurrent);
     void togglePlayPause();
@@ -238,6 +238,10 @@ private:
     void stop() override;
     void next() override;
     void previous() override;
+    // Next and Previous of the media controls: a paused player pauses on the
+    // new track, a stopped one only makes it current.
+    void stepKeepingStatus(int delta);
+    void cueTrack(const QString& path);
     void setVolumePercent(int percent) override;
     void setRepeat(bool repeat) override;
     void raiseWindow() override;

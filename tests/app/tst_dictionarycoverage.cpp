@@ -1,10 +1,14 @@
 // Every text the program passes through tr() must have exactly one Italian
 // entry, and every entry must belong to such a text. The sources are read
 // with a small lexer so that comments and non-literal arguments are skipped.
+// A literal with words that reaches a call showing it (painted, set on a
+// widget, a tooltip, the status bar, a message box) without tr() is a fault
+// too: the Italian interface would show it in English.
 
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
@@ -126,6 +130,59 @@ QSet<QString> translatableTexts(const QByteArray& src) {
     return texts;
 }
 
+// Calls that put their text arguments on screen: painted, in a widget, a
+// tooltip, a title, the status bar or a message box.
+const QSet<QString>& displayCalls() {
+    static const QSet<QString> names{"drawText",           "setText",        "setTexts",
+                                     "setToolTip",         "setWindowTitle", "showMessage",
+                                     "setPlaceholderText", "addItem",        "addItems",
+                                     "setTabText",         "setStatusTip",   "setTitle",
+                                     "information",        "warning",        "critical",
+                                     "question",           "setWhatsThis",   "setLabelText"};
+    return names;
+}
+
+// Words of a language: three letters in a row. Numbers, units such as "Hz"
+// and "dB", channel letters, separators, the program's and its maker's names,
+// key names and the meter's abbreviations are no text to translate.
+bool looksLikeWords(const QString& text) {
+    static const QRegularExpression names(
+        QStringLiteral("\\b(Ondavox|Studio Arvenna|Esc|RMS|PK)\\b"));
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
+    return word.match(QString(text).remove(names)).hasMatch();
+}
+
+// Literals with words that reach a display call without passing tr() or
+// translate() on the way, each with the call that shows it.
+QStringList untranslatedDisplayTexts(const QByteArray& src) {
+    QStringList found;
+    const QVector<Token> t = tokenize(src);
+    for (int i = 0; i + 1 < t.size(); ++i) {
+        if (t[i].kind != Token::Identifier || t[i + 1].text != "(" ||
+            !displayCalls().contains(t[i].text))
+            continue;
+        int depth = 0;
+        QVector<int> translatedDepths; // depths at which a tr( or translate( opened
+        for (int j = i + 1; j < t.size(); ++j) {
+            if (t[j].text == "(") {
+                ++depth;
+                if (t[j - 1].kind == Token::Identifier &&
+                    (t[j - 1].text == "tr" || t[j - 1].text == "translate"))
+                    translatedDepths.append(depth);
+            } else if (t[j].text == ")") {
+                if (!translatedDepths.isEmpty() && translatedDepths.last() == depth)
+                    translatedDepths.removeLast();
+                if (--depth == 0)
+                    break;
+            } else if (t[j].kind == Token::String && translatedDepths.isEmpty() &&
+                       looksLikeWords(t[j].text)) {
+                found << t[i].text + "(\"" + t[j].text + "\")";
+            }
+        }
+    }
+    return found;
+}
+
 QStringList placeholders(const QString& s) {
     QStringList found;
     auto it = QRegularExpression("%L?[0-9]+").globalMatch(s);
@@ -156,6 +213,7 @@ class DictionaryCoverageTest : public QObject {
 
 private:
     QSet<QString> sourceTexts;
+    QStringList untranslated; // "file: call(text)" for texts shown without tr()
     QJsonObject dictionary;
 
 private slots:
@@ -168,7 +226,12 @@ private slots:
             while (it.hasNext()) {
                 QFile f(it.next());
                 QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
-                sourceTexts.unite(translatableTexts(f.readAll()));
+                const QByteArray source = f.readAll();
+                sourceTexts.unite(translatableTexts(source));
+                for (const QString& call : untranslatedDisplayTexts(source))
+                    untranslated
+                        << QDir(ondavox::test::sourceDir()).relativeFilePath(f.fileName()) + ": " +
+                               call;
             }
         }
         QFile file(":/docs/it.json");
@@ -186,6 +249,25 @@ private slots:
                                "d = QCoreApplication::translate(\"Ctx\", \"Quote \\\"q\\\"\");";
         const QSet<QString> found = translatableTexts(src);
         QCOMPARE(found, (QSet<QString>{"One\ntwo", "x://y", "Quote \"q\""}));
+    }
+
+    void lexerFindsTextsShownWithoutTr() {
+        const QByteArray src =
+            "p.drawText(r, Qt::AlignCenter, QStringLiteral(\"Collecting audio\"));\n"
+            "label->setText(tr(\"Ready\") + QStringLiteral(\" - \") + name);\n"
+            "box->setToolTip(QCoreApplication::translate(\"Ctx\", \"Shown %1\").arg(\"x\"));\n"
+            "p.drawText(r, 0, QStringLiteral(\"%1 Hz\").arg(rate));\n"
+            "status->showMessage(tr(\"Saved: %1\").arg(name) + \" (again)\", 3000);";
+        QCOMPARE(untranslatedDisplayTexts(src),
+                 (QStringList{"drawText(\"Collecting audio\")", "showMessage(\" (again)\")"}));
+    }
+
+    void noTextIsShownWithoutTr() {
+        untranslated.sort();
+        for (const QString& call : untranslated)
+            qWarning().noquote() << "Shown without tr():" << QString(call).replace('\n', "\\n");
+        QVERIFY2(untranslated.isEmpty(), qPrintable(QString::number(untranslated.size()) +
+                                                    " texts are shown without tr()"));
     }
 
     void everySourceTextHasAnEntry() {

@@ -100,6 +100,20 @@ private slots:
                  italian ? QString("Libreria") : QString("Library"));
     }
 
+    // Qt's own texts (the context menus of text fields, standard buttons) come
+    // from Qt's catalogue: the system's on Linux, the one shipped beside the
+    // program on Windows.
+    void qtCatalogueTranslatesQtsOwnTexts() {
+        auto* qtTranslator = new QTranslator(this);
+        auto* italianTranslator = new ItalianTranslator(this);
+        installed << qtTranslator << italianTranslator;
+        QVERIFY(installInterfaceLanguage("it", *qtTranslator, *italianTranslator));
+        QVERIFY2(!qtTranslator->isEmpty(), "Qt's Italian catalogue was not found");
+        QCOMPARE(QCoreApplication::translate("QLineEdit", "Select All"),
+                 QString("Seleziona tutto"));
+        QCOMPARE(QCoreApplication::translate("QWidgetTextControl", "&Copy"), QString("&Copia"));
+    }
+
 private:
     QTranslator* install(QTranslator* translator) {
         QCoreApplication::installTranslator(translator);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 
 Q_DECLARE_METATYPE(MixFormat)
@@ -73,6 +74,33 @@ MixFormat ieee(int channels, int bits) {
 
 // One capture over a scripted platform, with the platform's log kept beyond
 // the capture's lifetime.
+// The capture's progress lines, shown while one lives.
+struct CaptureProgressShown {
+    CaptureProgressShown() {
+        QLoggingCategory::setFilterRules(QStringLiteral("ondavox.capture.info=true"));
+    }
+    ~CaptureProgressShown() { QLoggingCategory::setFilterRules(QString()); }
+    CaptureProgressShown(const CaptureProgressShown&) = delete;
+    CaptureProgressShown& operator=(const CaptureProgressShown&) = delete;
+};
+
+// Every message logged while one lives.
+struct LoggedMessages {
+    LoggedMessages() {
+        lines().clear();
+        previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { lines() << text; });
+    }
+    ~LoggedMessages() { qInstallMessageHandler(previous); }
+    LoggedMessages(const LoggedMessages&) = delete;
+    LoggedMessages& operator=(const LoggedMessages&) = delete;
+    static QStringList& lines() {
+        static QStringList logged;
+        return logged;
+    }
+    QtMessageHandler previous = nullptr;
+};
+
 struct Rig {
     std::shared_ptr<QStringList> log = std::make_shared<QStringList>();
     ScriptedLoopbackPlatform* platform;
@@ -282,7 +310,38 @@ private slots:
         QVERIFY(rig.capture->isRunning());
     }
 
+    void serverReportNamesTheService_data() {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("service");
+        QTest::newRow("PulseAudio") << "pulseaudio" << "PulseAudio";
+        QTest::newRow("PipeWire's server") << "PulseAudio (on PipeWire 1.0.5)" << "PipeWire";
+        QTest::newRow("no report yet") << "" << "PulseAudio";
+    }
+
+    void serverReportNamesTheService() {
+        QFETCH(QString, report);
+        QFETCH(QString, service);
+        QCOMPARE(pulseServiceName(report), service);
+    }
+
+    void progressIsLoggedOnlyWhenAsked() {
+        {
+            LoggedMessages logged;
+            Rig rig;
+            QVERIFY(rig.capture->startSystemLoopback());
+            rig.capture->stop();
+            QCOMPARE(LoggedMessages::lines(), QStringList());
+        }
+        CaptureProgressShown shown;
+        LoggedMessages logged;
+        Rig rig;
+        QVERIFY(rig.capture->startSystemLoopback());
+        QVERIFY2(!LoggedMessages::lines().filter("WASAPI loopback started").isEmpty(),
+                 qPrintable(LoggedMessages::lines().join('\n')));
+    }
+
     void startAnnouncesFormatAndReleasesInOrder() {
+        CaptureProgressShown shown;
         Rig rig(pcm(6, 16));
         rig.platform->mix->samplesPerSecond = 44100;
         QSignalSpy formats(rig.capture.get(), &AudioCapture::formatChanged);

@@ -81,9 +81,6 @@ void DesktopInputTest::initTestCase() {
 void DesktopInputTest::init() {
     QSettings().clear();
     QSettings().setValue("queue/restore", false);
-#ifdef ONDAVOX_DESKTOP_INTEGRATION
-    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^No D-Bus session bus"));
-#endif
     window = new MainWindow;
     library = new LibraryTestProbe(*window);
     queue = new PlayerTestAccess(*window);

@@ -2,7 +2,9 @@
 // as a desktop drives them, with the real player into the null sink: the name,
 // the identity, the metadata of the playing track, the transport, position and
 // volume calls, their announcements, the handing over of files by a second
-// start, and input from the bus that must change nothing.
+// start, and input from the bus that must change nothing; the URLs clients
+// parse, Next and Previous that keep a paused or stopped player so, the ends
+// of the queue, and one announcement for each change of track.
 
 #include "mprisclient.h"
 #include "playertestaccess.h"
@@ -11,10 +13,12 @@
 #include <QApplication>
 #include <QDBusObjectPath>
 #include <QImage>
+#include <QMediaPlayer>
 #include <QProcess>
 #include <QSettings>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -23,12 +27,18 @@ namespace {
 using ondavox::test::runProgram;
 
 bool makeTone(const QString& path, const char* seconds, const char* frequency) {
-    return runProgram(QStringLiteral("sox"), {"-n", "-r", "44100", "-c", "2", path, "synth", seconds,
-                                       "sine", frequency, "vol", "0.4"});
+    return runProgram(QStringLiteral("sox"), {"-n", "-r", "44100", "-c", "2", path, "synth",
+                                              seconds, "sine", frequency, "vol", "0.4"});
 }
 
+// What a client expects: every space, "%" and non-ASCII letter encoded.
 QString urlOf(const QString& path) {
-    return QUrl::fromLocalFile(path).toString();
+    return QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded());
+}
+
+int countChanges(const MprisClient& client, const QString& name) {
+    return int(std::count_if(client.changes.cbegin(), client.changes.cend(),
+                             [&](const QVariantMap& change) { return change.contains(name); }));
 }
 
 } // namespace
@@ -43,6 +53,12 @@ private slots:
     void transportThroughTheBus();
     void badInputChangesNothing();
     void secondStartHandsFilesOver();
+    void urlsAreFullyEncoded();
+    void nextAndPreviousKeepPausedAndStopped();
+    void canGoNextAndPreviousAtTheEnds();
+    void oneAnnouncementPerTrackChange_data();
+    void oneAnnouncementPerTrackChange();
+    void unopenedFilesAreReported();
 
 private:
     QString plain(const QString& name) const { return dir.filePath("plain/" + name); }
@@ -52,6 +68,9 @@ private:
     QTemporaryDir dir;
     QString tagged;
     QString cover;
+    QString spaced; // a tagged track in "Cover Album/" beside "Front Cover.png"
+    QString spacedCover;
+    QString bare; // a tagged track in a folder without pictures
     MprisClient* client = nullptr;
 };
 
@@ -64,11 +83,20 @@ void MprisTest::initTestCase() {
     QVERIFY(makeTone(source, "3", "330"));
     tagged = dir.filePath("tagged/song.mp3");
     QVERIFY(runProgram("lame", {"--quiet", "--tt", "Tagged Title", "--ta", "Some Artist", "--tl",
-                         "Some Album", "--tn", "3", source, tagged}));
+                                "Some Album", "--tn", "3", source, tagged}));
     cover = dir.filePath("tagged/cover.png");
     QImage picture(64, 64, QImage::Format_RGB32);
     picture.fill(Qt::darkRed);
     QVERIFY(picture.save(cover));
+    QVERIFY(QDir(dir.path()).mkpath("Cover Album") && QDir(dir.path()).mkpath("No Pictures"));
+    spaced = dir.filePath(QString::fromUtf8("Cover Album/01 First Light \u00c8#%.mp3"));
+    QVERIFY(runProgram("lame",
+                       {"--quiet", "--tt", "First Light", "--ta", "Some Artist", source, spaced}));
+    spacedCover = dir.filePath("Cover Album/Front Cover.png");
+    QVERIFY(picture.save(spacedCover));
+    bare = dir.filePath("No Pictures/02 Second.mp3");
+    QVERIFY(
+        runProgram("lame", {"--quiet", "--tt", "Second", "--ta", "Other Artist", source, bare}));
     client = new MprisClient;
     QVERIFY2(client->isConnected(), "the harness's session bus is not reachable");
 }
@@ -265,6 +293,215 @@ void MprisTest::secondStartHandsFilesOver() {
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(w.queuePaths(), (QStringList{plain("one.wav"), plain("three.wav")}));
     QVERIFY(window.isVisible());
+}
+
+void MprisTest::urlsAreFullyEncoded() {
+    MainWindow window;
+    PlayerTestAccess w(window);
+    QVERIFY(startPlaying(w, {spaced}));
+    QTRY_COMPARE_WITH_TIMEOUT(client->metadata().value("xesam:title").toString(),
+                              QString("First Light"), 20000);
+    const QVariantMap metadata = client->metadata();
+    for (const char* key : {"xesam:url", "mpris:artUrl"}) {
+        const QString url = metadata.value(key).toString();
+        QVERIFY2(!url.contains(' ') && !url.contains('#') && url.startsWith("file:///"), key);
+        for (const QChar c : url)
+            QVERIFY2(c.unicode() > 32 && c.unicode() < 127, qPrintable(url));
+        QVERIFY(QUrl(url, QUrl::StrictMode).isValid());
+    }
+    QCOMPARE(metadata.value("xesam:url").toString(), urlOf(spaced));
+    QVERIFY(
+        metadata.value("xesam:url").toString().endsWith("/01%20First%20Light%20%C3%88%23%25.mp3"));
+    QCOMPARE(QUrl(metadata.value("xesam:url").toString()).toLocalFile(), spaced);
+    QCOMPARE(metadata.value("mpris:artUrl").toString(), urlOf(spacedCover));
+    QVERIFY(metadata.value("mpris:artUrl").toString().contains("/Cover%20Album/Front%20Cover.png"));
+}
+
+void MprisTest::nextAndPreviousKeepPausedAndStopped() {
+    MainWindow window;
+    PlayerTestAccess w(window);
+    QVERIFY(startPlaying(w, {plain("one.wav"), plain("two.wav"), plain("three.wav")}));
+
+    client->player("Pause");
+    QTRY_COMPARE_WITH_TIMEOUT(client->playerProperty("PlaybackStatus").toString(),
+                              QString("Paused"), 10000);
+    client->changes.clear();
+    client->player("Next");
+    QTRY_COMPARE_WITH_TIMEOUT(w.playerStatus(), QString("Paused: two.wav"), 10000);
+    QCOMPARE(w.currentTrackPath(), plain("two.wav"));
+    QCOMPARE(w.player()->state(), QMediaPlayer::PausedState);
+    QTRY_COMPARE_WITH_TIMEOUT(client->metadata().value("xesam:url").toString(),
+                              urlOf(plain("two.wav")), 10000);
+    QCOMPARE(client->playerProperty("PlaybackStatus").toString(), QString("Paused"));
+    QVERIFY(!client->announced("PlaybackStatus", "Playing"));
+    client->player("Previous");
+    QTRY_COMPARE_WITH_TIMEOUT(w.playerStatus(), QString("Paused: one.wav"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(client->metadata().value("xesam:url").toString(),
+                              urlOf(plain("one.wav")), 10000);
+    QCOMPARE(client->playerProperty("PlaybackStatus").toString(), QString("Paused"));
+
+    client->player("Stop");
+    QCOMPARE(client->playerProperty("PlaybackStatus").toString(), QString("Stopped"));
+    client->changes.clear();
+    client->player("Next");
+    QCOMPARE(w.currentTrackPath(), plain("two.wav"));
+    QCOMPARE(w.playerStatus(), QString("Stopped: two.wav"));
+    QVERIFY(!w.player());
+    // Announced once the new track's tags are read.
+    QTRY_COMPARE_WITH_TIMEOUT(client->metadata().value("xesam:url").toString(),
+                              urlOf(plain("two.wav")), 10000);
+    QCOMPARE(client->playerProperty("PlaybackStatus").toString(), QString("Stopped"));
+    client->player("Previous");
+    QCOMPARE(w.currentTrackPath(), plain("one.wav"));
+    QVERIFY(!w.player());
+    QTRY_VERIFY(client->announced("CanGoPrevious", false));
+    QCOMPARE(countChanges(*client, "PlaybackStatus"), 0);
+
+    // Play starts the track the steps made current.
+    client->player("Play");
+    QTRY_COMPARE_WITH_TIMEOUT(w.playerStatus(), QString("Playing: one.wav"), 10000);
+}
+
+void MprisTest::canGoNextAndPreviousAtTheEnds() {
+    MainWindow window;
+    PlayerTestAccess w(window);
+    QCOMPARE(client->playerProperty("CanGoNext").toBool(), false);
+    QCOMPARE(client->playerProperty("CanGoPrevious").toBool(), false);
+    QVERIFY(startPlaying(w, {plain("one.wav"), plain("two.wav")}));
+    QCOMPARE(client->playerProperty("CanGoNext").toBool(), true);
+    QCOMPARE(client->playerProperty("CanGoPrevious").toBool(), false);
+    // Offered nowhere, and nothing happens when called anyway.
+    client->player("Previous");
+    QCOMPARE(w.currentTrackPath(), plain("one.wav"));
+
+    client->player("Next");
+    QTRY_COMPARE_WITH_TIMEOUT(client->metadata().value("xesam:url").toString(),
+                              urlOf(plain("two.wav")), 10000);
+    QCOMPARE(client->playerProperty("CanGoNext").toBool(), false);
+    QCOMPARE(client->playerProperty("CanGoPrevious").toBool(), true);
+    QVERIFY(client->announced("CanGoNext", false));
+    const QMediaPlayer* playing = w.player();
+    client->player("Next");
+    QCOMPARE(w.currentTrackPath(), plain("two.wav"));
+    QCOMPARE(w.player(), playing);
+    QCOMPARE(w.playerStatus(), QString("Playing: two.wav"));
+
+    // With the queue repeating, both ends lead on.
+    QVERIFY(client->setPlayerProperty("LoopStatus", "Playlist"));
+    QTRY_VERIFY(client->announced("CanGoNext", true));
+    QCOMPARE(client->playerProperty("CanGoNext").toBool(), true);
+    client->player("Next");
+    QTRY_COMPARE_WITH_TIMEOUT(w.playerStatus(), QString("Playing: one.wav"), 10000);
+    QCOMPARE(client->playerProperty("CanGoPrevious").toBool(), true);
+}
+
+void MprisTest::oneAnnouncementPerTrackChange_data() {
+    QTest::addColumn<bool>("automatic");
+    QTest::newRow("Next") << false;
+    QTest::newRow("end of the track") << true;
+}
+
+void MprisTest::oneAnnouncementPerTrackChange() {
+    QFETCH(bool, automatic);
+    MainWindow window;
+    PlayerTestAccess w(window);
+    // From nothing to a playing track: its status and its whole metadata at once.
+    w.appendToQueue({spaced, bare});
+    w.playTrack(spaced);
+    QTRY_VERIFY_WITH_TIMEOUT(client->announced("PlaybackStatus", "Playing"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.player() && w.player()->position() >= 500, 20000);
+    QCOMPARE(countChanges(*client, "Metadata"), 1);
+    QCOMPARE(countChanges(*client, "PlaybackStatus"), 1);
+    QVariantMap together = client->changes.first();
+    for (const QVariantMap& change : client->changes) {
+        if (change.contains("PlaybackStatus"))
+            together = change;
+    }
+    QVERIFY(together.contains("Metadata"));
+    QVariantMap metadata = qdbus_cast<QVariantMap>(together.value("Metadata"));
+    QCOMPARE(metadata.value("xesam:title").toString(), QString("First Light"));
+    QCOMPARE(metadata.value("mpris:artUrl").toString(), urlOf(spacedCover));
+    QVERIFY(metadata.contains("mpris:length"));
+
+    client->changes.clear();
+    if (!automatic)
+        client->player("Next");
+    // The next track is well under way: anything it had to announce is out.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        w.currentTrackPath() == bare && w.player() && w.player()->position() >= 500, 20000);
+    QTRY_COMPARE(client->metadata().value("xesam:url").toString(), urlOf(bare));
+    QCOMPARE(countChanges(*client, "Metadata"), 1);
+    QVERIFY(!client->announced("PlaybackStatus", "Stopped"));
+    for (const QVariantMap& change : client->changes) {
+        if (!change.contains("Metadata"))
+            continue;
+        metadata = qdbus_cast<QVariantMap>(change.value("Metadata"));
+        QCOMPARE(metadata.value("xesam:url").toString(), urlOf(bare));
+        QCOMPARE(metadata.value("xesam:title").toString(), QString("Second"));
+        QCOMPARE(metadata.value("xesam:artist").toStringList(), QStringList{"Other Artist"});
+        QVERIFY(metadata.contains("mpris:length"));
+        // No picture of the folder before.
+        QVERIFY(!metadata.contains("mpris:artUrl"));
+    }
+}
+
+void MprisTest::unopenedFilesAreReported() {
+    QFile notes(dir.filePath("plain/notes.txt"));
+    QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("not music\n") > 0);
+    notes.close();
+    const QString two = "2 files not opened: missing, or not MP3/WAV";
+    const QString one = "1 file not opened: missing, or not MP3/WAV";
+
+    // The window, opening them itself: the status bar and the log.
+    {
+        MainWindow window;
+        PlayerTestAccess w(window);
+        window.openPaths({plain("missing.mp3"), plain("notes.txt"), plain("one.wav")});
+        QCOMPARE(w.queuePaths(), QStringList{plain("one.wav")});
+        QCOMPARE(w.statusMessage(), two);
+        QVERIFY(w.log().join('\n').contains(two));
+        window.openPaths({plain("missing.mp3")});
+        QCOMPARE(w.statusMessage(), one);
+    }
+
+    // A first start (no bus, so no running instance to hand over to) says it
+    // on its standard error; its progress lines come only when asked for.
+    QProcess first;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath("no-bus"));
+    environment.insert("QT_LOGGING_RULES", "ondavox.mediacontrols.info=true");
+    first.setProcessEnvironment(environment);
+    first.setWorkingDirectory(dir.filePath("plain"));
+    first.start(QStringLiteral(ONDAVOX_EXECUTABLE), {"missing.mp3", "notes.txt"});
+    QVERIFY(first.waitForStarted(10000));
+    QByteArray errors;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            errors += first.readAllStandardError();
+            return errors.contains("No D-Bus session bus") ||
+                   first.state() == QProcess::NotRunning;
+        },
+        30000));
+    QCOMPARE(first.state(), QProcess::Running);
+    QVERIFY2(errors.startsWith((two + "\n").toUtf8()), errors.constData());
+    first.kill();
+    QVERIFY(first.waitForFinished(10000));
+
+    // A second start hands the rest over and says it too; the running
+    // window says it as well.
+    MainWindow window;
+    PlayerTestAccess w(window);
+    QVERIFY(client->seesService());
+    QProcess second;
+    second.setWorkingDirectory(dir.filePath("plain"));
+    second.start(QStringLiteral(ONDAVOX_EXECUTABLE), {"missing.mp3", "notes.txt", "two.wav"});
+    QVERIFY(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 30000));
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(QString::fromLocal8Bit(second.readAllStandardError()).trimmed(), two);
+    QCOMPARE(QString::fromLocal8Bit(second.readAllStandardOutput()), QString());
+    QCOMPARE(w.queuePaths(), QStringList{plain("two.wav")});
+    QCOMPARE(w.statusMessage(), two);
+    QVERIFY(w.log().join('\n').contains(two));
 }
 
 ONDAVOX_TEST_MAIN(MprisTest)

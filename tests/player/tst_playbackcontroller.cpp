@@ -144,7 +144,9 @@ void PlaybackControllerTest::unplayableFileReachesErrorLine() {
         QVERIFY(QFile::remove(path));
 
     w.playTrack(path);
-    const QString message = QStringLiteral("File missing or unreadable: ") + path;
+    // The path as the user's system writes it.
+    const QString message =
+        QStringLiteral("File missing or unreadable: ") + QDir::toNativeSeparators(path);
     QCOMPARE(w.playerStatus(), QStringLiteral("Playback error: %1 - %2. Use Next to continue.")
                                    .arg(QFileInfo(path).fileName(), message));
     QStringList expected{

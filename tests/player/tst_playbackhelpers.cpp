@@ -1,8 +1,10 @@
-// The controller's pure helpers: the time display, the player names and the
-// playback log's entries, bound, line formats and saving.
+// The controller's pure helpers: the time display, the player names, the
+// queue steps of Previous and Next, and the playback log's entries, bound,
+// line formats and saving.
 
 #include "player/playbacklog.h"
 #include "player/playernames.h"
+#include "player/queuestep.h"
 #include "player/timeformat.h"
 #include "tests/support/testenvironment.h"
 
@@ -17,6 +19,8 @@ private slots:
     void formatsTime();
     void namesPlayerNumbers_data();
     void namesPlayerNumbers();
+    void stepsThroughQueue_data();
+    void stepsThroughQueue();
     void entryHasLocalTimestampAndTwoSpaces();
     void logKeepsNewestThousand();
     void dialogTextStartsWithVersionLine();
@@ -75,6 +79,37 @@ void PlaybackHelpersTest::namesPlayerNumbers() {
                            : kind == "status" ? mediaStatusName(number)
                                               : playerErrorName(number);
     QCOMPARE(actual, name);
+}
+
+void PlaybackHelpersTest::stepsThroughQueue_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("delta");
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<bool>("changes");
+    QTest::newRow("empty queue") << 0 << -1 << 1 << true << -1 << false;
+    QTest::newRow("next in the middle") << 3 << 1 << 1 << false << 2 << true;
+    QTest::newRow("previous in the middle") << 3 << 1 << -1 << false << 0 << true;
+    QTest::newRow("next on the last") << 3 << 2 << 1 << false << -1 << false;
+    QTest::newRow("previous on the first") << 3 << 0 << -1 << false << -1 << false;
+    QTest::newRow("next on the last, repeat") << 3 << 2 << 1 << true << 0 << true;
+    QTest::newRow("previous on the first, repeat") << 3 << 0 << -1 << true << 2 << true;
+    QTest::newRow("next, none current") << 3 << -1 << 1 << false << 0 << true;
+    QTest::newRow("previous, none current") << 3 << -1 << -1 << false << 2 << true;
+    QTest::newRow("one entry, repeat: itself") << 1 << 0 << 1 << true << 0 << false;
+    QTest::newRow("one entry, none current") << 1 << -1 << -1 << false << 0 << true;
+}
+
+void PlaybackHelpersTest::stepsThroughQueue() {
+    QFETCH(int, count);
+    QFETCH(int, current);
+    QFETCH(int, delta);
+    QFETCH(bool, repeat);
+    QFETCH(int, target);
+    QFETCH(bool, changes);
+    QCOMPARE(queueStepTarget(count, current, delta, repeat), target);
+    QCOMPARE(queueStepChangesTrack(count, current, delta, repeat), changes);
 }
 
 void PlaybackHelpersTest::entryHasLocalTimestampAndTwoSpaces() {

@@ -13,7 +13,7 @@ namespace {
 QStringList paths(std::initializer_list<const char*> names) {
     QStringList out;
     for (const char* name : names)
-        out << QStringLiteral("/music/Album/%1").arg(QLatin1String(name));
+        out << QStringLiteral("/music/Album/%1").arg(QString::fromUtf8(name));
     return out;
 }
 
@@ -66,9 +66,19 @@ void PlayQueueTest::appendSkipsQueuedPaths_data() {
     QTest::newRow("only queued paths")
         << paths({"a.mp3", "b.mp3"}) << paths({"b.mp3", "a.mp3"}) << paths({"a.mp3", "b.mp3"})
         << "0 tracks added to the queue (2 already present).";
+#ifdef Q_OS_WIN
+    // Windows file systems ignore case: one file, queued once, as first given.
+    QTest::newRow("letter case names the same file")
+        << paths({"a.mp3"}) << paths({"A.mp3", "a.MP3", "a.mp3"}) << paths({"a.mp3"})
+        << "0 tracks added to the queue (3 already present).";
+    QTest::newRow("case of letters beyond ASCII")
+        << QStringList() << paths({"\u00dcBERL\u00c4NGE.MP3", "\u00dcberl\u00e4nge.mp3"})
+        << paths({"\u00dcBERL\u00c4NGE.MP3"}) << "1 tracks added to the queue (1 already present).";
+#else
     QTest::newRow("letter case makes a new entry")
         << paths({"a.mp3"}) << paths({"A.mp3", "a.MP3", "a.mp3"})
         << paths({"a.mp3", "A.mp3", "a.MP3"}) << "2 tracks added to the queue (1 already present).";
+#endif
     QTest::newRow("empty input") << paths({"a.mp3"}) << QStringList() << paths({"a.mp3"})
                                  << "0 tracks added to the queue (0 already present).";
 }
@@ -100,7 +110,12 @@ void PlayQueueTest::appendedEntryShowsNameAndNativePath() {
     QCOMPARE(item->font().weight(), 50);
     QCOMPARE(w.queueIndexOf(path), 0);
     QCOMPARE(w.queueIndexOf(QString()), -1);
+    // Another file where file names keep their case; the same one on Windows.
+#ifdef Q_OS_WIN
+    QCOMPARE(w.queueIndexOf(QStringLiteral("/music/Some Album/01 intro.mp3")), 0);
+#else
     QCOMPARE(w.queueIndexOf(QStringLiteral("/music/Some Album/01 intro.mp3")), -1);
+#endif
 }
 
 void PlayQueueTest::markMovesBetweenEntries() {

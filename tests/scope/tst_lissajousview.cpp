@@ -394,7 +394,7 @@ private slots:
         QTest::addColumn<bool>("glow");
         QTest::addColumn<QString>("text");
         QTest::addRow("defaults") << 1 << 0 << 0 << false
-                                  << "X:R  Y:L  N:2048  Pers:0.85  SR:48000 Hz  Color:Mono";
+                                  << "X:R  Y:L  N:2048  Pers:0.85  SR:48000 Hz  Color:Cyan";
         QTest::addRow("mid/side rainbow glow")
             << 2 << 3 << 3 << true
             << "X:M  Y:S  N:2048  Pers:0.85  SR:48000 Hz  Color:Rainbow  Glow:ON";

@@ -66,6 +66,7 @@ private slots:
     void settingsRoundTrip();
     void onlyTheVisibleViewReceivesBlocks();
     void spectrumEntriesShareTheirPage();
+    void lissajousInfoNamesTheChosenColour();
     void collectingShowsProgress();
     void manualModeWaitsForGrab();
     void autoGrabFollowsTheUpdateInterval();
@@ -478,6 +479,18 @@ void MusicScopeViewTest::autoCycleMakesSnapshotsAutomatic() {
     panel.graph()->clearGraph();
     play(panel, 0.5);
     QVERIFY(!panel.graph()->hasGraph());
+}
+
+void MusicScopeViewTest::lissajousInfoNamesTheChosenColour() {
+    MusicScopeView view;
+    MusicScopeViewTestAccess panel(view);
+    QComboBox* colour = panel.lissajousColor();
+    QCOMPARE(colour->count(), 4);
+    for (int i = 0; i < colour->count(); ++i) {
+        colour->setCurrentIndex(i);
+        QVERIFY2(panel.lissajous()->infoText().contains("Color:" + colour->itemText(i)),
+                 qPrintable(panel.lissajous()->infoText()));
+    }
 }
 
 ONDAVOX_TEST_MAIN(MusicScopeViewTest)

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QOpenGLWidget>
 #include <QProcess>
 #include <QRegularExpression>
@@ -23,11 +24,13 @@ namespace {
 
 constexpr int visualizationsTab = 1;
 constexpr int albumTab = 0;
-const QString outputMixLine = QStringLiteral("WASAPI output mix - 48000 Hz - stereo - dBFS");
-const QString readyLine = QStringLiteral("WASAPI: ready - play a track");
-const QString connectingLine = QStringLiteral("Connecting to default Windows audio output...");
+// The harness's server is PulseAudio itself, and the texts name it.
+const QString outputMixLine =
+    QStringLiteral("PulseAudio default output - 48000 Hz - stereo - dBFS");
+const QString readyLine = QStringLiteral("PulseAudio: ready - play a track");
+const QString connectingLine = QStringLiteral("Connecting to the default PulseAudio output...");
 const QString noPacketsLine =
-    QStringLiteral("WASAPI: no audio packets - check output device or reconnect");
+    QStringLiteral("PulseAudio: no audio packets - check output device or reconnect");
 
 // True when `first` was shown and `second` came straight after it.
 bool followsDirectly(const QStringList& texts, const QString& first, const QString& second) {
@@ -71,10 +74,13 @@ public:
     explicit StatusRecorder(QLabel* label) {
         watched = label;
         texts.clear();
+        // The capture's progress lines are off unless asked for.
+        QLoggingCategory::setFilterRules(QStringLiteral("ondavox.capture.info=true"));
         previous = qInstallMessageHandler(&StatusRecorder::onMessage);
     }
     ~StatusRecorder() {
         qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
         watched = nullptr;
     }
     static void sample() {
@@ -227,6 +233,8 @@ void VisualizationPanelEndToEndTest::statusAndMeterFollowPlayback() {
     QVERIFY(waitForStatus(s, outputMixLine));
     QVERIFY2(followsDirectly(StatusRecorder::texts, connectingLine, outputMixLine),
              qPrintable(StatusRecorder::texts.join(" | ")));
+    QVERIFY2(s.panel->statusLabel()->toolTip().contains("the default PulseAudio output"),
+             qPrintable(s.panel->statusLabel()->toolTip()));
     QVERIFY(s.panel->captureRunning());
     QVERIFY(s.panel->reconnectButton()->isEnabled());
 
@@ -357,10 +365,10 @@ void VisualizationPanelEndToEndTest::lostStreamShowsErrorAndReconnectRecovers() 
     QVERIFY(!stream.isEmpty());
     QVERIFY(run("pacmd", {"kill-source-output", stream}));
     QVERIFY(QTest::qWaitFor(
-        [&] { return s.panel->statusLabel()->text().startsWith(QStringLiteral("WASAPI error: ")); },
+        [&] { return s.panel->statusLabel()->text().startsWith(QStringLiteral("PulseAudio error: ")); },
         10000));
     const QString error = s.panel->statusLabel()->text();
-    QVERIFY2(error.size() > QStringLiteral("WASAPI error: ").size(), qPrintable(error));
+    QVERIFY2(error.size() > QStringLiteral("PulseAudio error: ").size(), qPrintable(error));
     QVERIFY(!s.panel->captureRunning());
     QVERIFY(!s.panel->capture()->isRunning());
     QVERIFY(!s.panel->oscilloscope()->hasWindow());
@@ -390,7 +398,7 @@ void VisualizationPanelEndToEndTest::stoppedServerShowsErrorAndReconnectRecovers
     QVERIFY(QTest::qWaitFor(
         [&] {
             StatusRecorder::sample();
-            return !StatusRecorder::texts.filter(QRegularExpression("^WASAPI error: .+")).isEmpty();
+            return !StatusRecorder::texts.filter(QRegularExpression("^PulseAudio error: .+")).isEmpty();
         },
         10000));
     QVERIFY(!s.panel->capture()->isRunning());
