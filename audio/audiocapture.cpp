@@ -261,7 +261,11 @@ void AudioCapture::watchDescriptors(const std::vector<int>& descriptors) {
     watchedDescriptors = descriptors;
     for (int descriptor : descriptors) {
         auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
-        connect(notifier, &QSocketNotifier::activated, this, &AudioCapture::onReadiness);
+        connect(notifier, &QSocketNotifier::activated, this, [this, descriptor] {
+            if (captureClient)
+                platform->descriptorReady(captureClient, descriptor);
+            onReadiness();
+        });
         notifiers.push_back(notifier);
     }
 }

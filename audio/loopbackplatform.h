@@ -70,6 +70,12 @@ public:
         (void)timeoutMs;
         return false;
     }
+    // Which of those descriptors woke the capture, just before it looks for
+    // packets: the platform need not ask the system again whether it is ready.
+    virtual void descriptorReady(LoopbackCaptureClient* capture, int descriptor) {
+        (void)capture;
+        (void)descriptor;
+    }
 
     virtual void release(LoopbackCaptureClient* capture) = 0;
     virtual void release(LoopbackAudioClient* client) = 0;

@@ -142,6 +142,8 @@ void PulseLoopbackPlatform::uninitialize() {
     polledTimeoutMs = -1;
     readinessDriven = false;
     passPending = false;
+    drained = false;
+    readyDescriptor = -1;
 }
 
 int PulseLoopbackPlatform::pollNoting(pollfd* descriptors, unsigned long count, int timeoutMs,
@@ -156,6 +158,20 @@ int PulseLoopbackPlatform::pollNoting(pollfd* descriptors, unsigned long count, 
             platform->polledWritable = true;
     }
     platform->polledTimeoutMs = timeoutMs;
+    if (platform->pollWithoutWaiting && platform->readyDescriptor >= 0) {
+        // The GUI's event loop has just seen this one readable, and nothing
+        // has read it since: no need to ask the kernel again. Any other that
+        // is ready too wakes the capture once more.
+        int ready = 0;
+        for (unsigned long i = 0; i < count; ++i) {
+            const bool isReady =
+                descriptors[i].fd == platform->readyDescriptor && (descriptors[i].events & POLLIN);
+            descriptors[i].revents = isReady ? POLLIN : 0;
+            ready += isReady ? 1 : 0;
+        }
+        platform->readyDescriptor = -1;
+        return ready;
+    }
     const int wait = platform->pollWithoutWaiting ? 0 : timeoutMs;
     int ready;
     do {
@@ -169,6 +185,7 @@ void PulseLoopbackPlatform::runLoopOnce() {
     // timer is due; the poll itself does not wait.
     pollWithoutWaiting = true;
     passPending = false;
+    drained = false;
     if (pa_mainloop_prepare(loop, -1) >= 0 && pa_mainloop_poll(loop) >= 0)
         pa_mainloop_dispatch(loop);
     pollWithoutWaiting = false;
@@ -433,34 +450,40 @@ CaptureResult PulseLoopbackPlatform::nextPacketSize(LoopbackCaptureClient* captu
     }
     pa_stream* stream = cap->client->stream;
     // Fresh data and news of a lost server only arrive through the main loop.
+    // Woken by the descriptors, one pass per wake-up: what it brings is read,
+    // and the descriptors tell when there is more; the peek alone says whether
+    // anything is left (each call into the library asks the process id once).
     // Polled on the timer, it is run without waiting once what was received
     // is read, and not again right after a run that brought nothing: a 10 ms
-    // poll then costs one or two passes, not one per packet. Woken by the
-    // descriptors, one pass per wake-up: what it brings is read, and the
-    // descriptors tell when there is more.
-    size_t readable = pa_stream_readable_size(stream);
-    if (readable == 0) {
-        const auto now = std::chrono::steady_clock::now();
-        const bool passDue =
-            readinessDriven ? passPending : now - lastIdleDispatch >= idleDispatchPause;
-        if (!passDue)
-            return captureresult::ok;
-        runLoopOnce();
-        readable = pa_stream_readable_size(stream);
+    // poll then costs one or two passes, not one per packet.
+    if (readinessDriven) {
+        if (passPending)
+            runLoopOnce();
+    } else {
+        size_t readable = pa_stream_readable_size(stream);
+        if (readable == 0) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastIdleDispatch < idleDispatchPause)
+                return captureresult::ok;
+            runLoopOnce();
+            readable = pa_stream_readable_size(stream);
+            if (readable == 0)
+                lastIdleDispatch = now;
+        }
+        if (pa_stream_get_state(stream) != PA_STREAM_READY || readable == static_cast<size_t>(-1))
+            return contextFailure(cap->client->endpoint.context);
         if (readable == 0)
-            lastIdleDispatch = now;
+            return captureresult::ok;
     }
-    if (pa_stream_get_state(stream) != PA_STREAM_READY || readable == static_cast<size_t>(-1))
-        return contextFailure(cap->client->endpoint.context);
-    if (readable == 0)
-        return captureresult::ok;
 
     const void* data = nullptr;
     size_t bytes = 0;
-    if (pa_stream_peek(stream, &data, &bytes) < 0)
+    if (pa_stream_get_state(stream) != PA_STREAM_READY || pa_stream_peek(stream, &data, &bytes) < 0)
         return contextFailure(cap->client->endpoint.context);
-    if (bytes == 0)
-        return captureresult::ok; // nothing there after all; nothing to drop
+    if (bytes == 0) {
+        drained = true;
+        return captureresult::ok; // nothing there; nothing to drop
+    }
     const size_t frameBytes = pa_frame_size(&cap->client->sampleSpec);
     if (bytes < frameBytes) {
         pa_stream_drop(stream);
@@ -519,17 +542,21 @@ bool PulseLoopbackPlatform::readinessWait(LoopbackCaptureClient* capture,
         runLoopOnce(); // the set-up's waits noted their own time limit
     readinessDriven = true;
     passPending = true;
+    readyDescriptor = -1;
     *descriptors = polledReadable;
     int timeout = polledTimeoutMs;
     // What is received already, or a stream gone bad, needs a pass at once:
     // no descriptor will tell of it again.
-    if (cap->held || pa_stream_readable_size(cap->client->stream) != 0 ||
-        pa_stream_get_state(cap->client->stream) != PA_STREAM_READY)
+    if (cap->held || !drained || pa_stream_get_state(cap->client->stream) != PA_STREAM_READY)
         timeout = 0;
     if (polledWritable)
         timeout = timeout < 0 ? writeRetryMs : std::min(timeout, writeRetryMs);
     *timeoutMs = timeout;
     return true;
+}
+
+void PulseLoopbackPlatform::descriptorReady(LoopbackCaptureClient*, int descriptor) {
+    readyDescriptor = descriptor;
 }
 
 void PulseLoopbackPlatform::release(LoopbackCaptureClient* capture) {

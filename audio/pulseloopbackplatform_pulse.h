@@ -51,6 +51,7 @@ public:
     CaptureResult releaseBuffer(LoopbackCaptureClient* capture, std::uint32_t frames) override;
     bool readinessWait(LoopbackCaptureClient* capture, std::vector<int>* descriptors,
                        int* timeoutMs) override;
+    void descriptorReady(LoopbackCaptureClient* capture, int descriptor) override;
     void release(LoopbackCaptureClient* capture) override;
     void release(LoopbackAudioClient* client) override;
     void release(LoopbackEndpoint* endpoint) override;
@@ -78,6 +79,10 @@ private:
     int polledTimeoutMs = -1;
     // Woken by the descriptors, the next packet lookup runs one pass.
     bool passPending = false;
+    // The last lookup found nothing left to read, and no pass ran since.
+    bool drained = false;
+    // Seen readable by the caller just before this wake-up's pass; -1: none.
+    int readyDescriptor = -1;
     bool pollWithoutWaiting = false;
     // Set once the capture waits on the descriptors.
     bool readinessDriven = false;

@@ -145,11 +145,13 @@ int main(int argc, char** argv) {
     AudioCapture capture;
     qint64 frames = 0;
     qint64 blocks = 0;
-    QMap<int, qint64> blockSizes;
+    // Counted in a table indexed by size: the receiver's own cost stays
+    // negligible beside the capture's.
+    QVector<qint64> blockSizes(1 << 16, 0);
     QObject::connect(&capture, &AudioCapture::audioFrame, [&](const QVector<float>&, int n) {
         frames += n;
         ++blocks;
-        ++blockSizes[n];
+        ++blockSizes[qMin(n, blockSizes.size() - 1)];
     });
     if (!capture.startSystemLoopback()) {
         std::fprintf(stderr, "the capture did not start\n");
@@ -163,7 +165,7 @@ int main(int argc, char** argv) {
         app.processEvents(QEventLoop::WaitForMoreEvents);
     QTimer::singleShot(1000, &app, &QCoreApplication::quit); // past the first block for all
     app.exec();
-    blockSizes.clear();
+    blockSizes.fill(0);
 
     QVector<double> ours, theirs, ourWakes, theirWakes;
     qint64 measuredFrames = 0, measuredBlocks = 0;
@@ -215,8 +217,10 @@ int main(int argc, char** argv) {
                 stretches, seconds, static_cast<long long>(measuredFrames),
                 measuredFrames / measuredSeconds, static_cast<long long>(measuredBlocks));
     std::printf("block sizes (frames: count):");
-    for (auto it = blockSizes.begin(); it != blockSizes.end(); ++it)
-        std::printf(" %d: %lld", it.key(), static_cast<long long>(it.value()));
+    for (int size = 0; size < blockSizes.size(); ++size) {
+        if (blockSizes[size] > 0)
+            std::printf(" %d: %lld", size, static_cast<long long>(blockSizes[size]));
+    }
     std::printf("\n");
     std::printf("AudioCapture, blocks emitted : %7.2f ms CPU per s of audio, %6.1f wake-ups/s "
                 "(median)\n",
