@@ -28,6 +28,48 @@ bool sameGuidTail(const MixSubFormat& a, const MixSubFormat& b) {
            std::memcmp(a.data4, b.data4, sizeof a.data4) == 0;
 }
 
+// Little-endian samples of each width, as floats within -1 ... 1.
+inline float readUnsigned8(const std::uint8_t* p) {
+    return static_cast<float>(static_cast<int>(p[0]) - 128) * (1.0f / 128.0f);
+}
+
+inline float readSigned16(const std::uint8_t* p) {
+    const auto s = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+    return static_cast<float>(s) * (1.0f / 32768.0f);
+}
+
+inline float readSigned24(const std::uint8_t* p) {
+    std::int32_t v = p[0] | (p[1] << 8) | (p[2] << 16);
+    if (v & 0x800000)
+        v -= 0x1000000;
+    return static_cast<float>(v * (1.0 / 8388608.0));
+}
+
+inline std::uint32_t readWord32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
+}
+
+inline float readSigned32(const std::uint8_t* p) {
+    return static_cast<float>(static_cast<std::int32_t>(readWord32(p)) * (1.0 / 2147483648.0));
+}
+
+inline float readFloat32(const std::uint8_t* p) {
+    const std::uint32_t u = readWord32(p);
+    float x;
+    std::memcpy(&x, &u, sizeof x);
+    return clampUnit(x);
+}
+
+inline float readFloat64(const std::uint8_t* p) {
+    std::uint64_t u = 0;
+    for (int b = 7; b >= 0; --b)
+        u = (u << 8) | p[b];
+    double x;
+    std::memcpy(&x, &u, sizeof x);
+    return clampUnit(x);
+}
+
 const int audioFormatMetaType = qRegisterMetaType<QAudioFormat>("QAudioFormat");
 
 } // namespace
@@ -64,6 +106,9 @@ AudioCapture::AudioCapture(std::unique_ptr<LoopbackPlatform> platform, QObject* 
     : QObject(parent), platform(std::move(platform)) {
     Q_UNUSED(audioFormatMetaType);
     pollTimer.setTimerType(Qt::PreciseTimer);
+    readinessTimer.setSingleShot(true);
+    readinessTimer.setTimerType(Qt::PreciseTimer);
+    connect(&readinessTimer, &QTimer::timeout, this, &AudioCapture::onReadiness);
     qCInfo(captureLog).noquote() << "AudioCapture created";
 }
 
@@ -149,7 +194,8 @@ bool AudioCapture::startSystemLoopback() {
     ++generation;
     pollTimer.disconnect(this);
     connect(&pollTimer, &QTimer::timeout, this, &AudioCapture::onSystemLoopbackTick);
-    pollTimer.start(pollIntervalMs);
+    if (!waitForReadiness())
+        pollTimer.start(pollIntervalMs);
     qCInfo(captureLog).noquote() << "WASAPI loopback started, format:"
                                  << describeAudioFormat(fmtStereo);
     emit formatChanged(fmtStereo);
@@ -208,6 +254,55 @@ void AudioCapture::onSystemLoopbackTick() {
     }
 }
 
+void AudioCapture::onReadiness() {
+    onSystemLoopbackTick();
+    // A failure has released the stream; a receiver that restarted the
+    // capture inside a block has armed the new one already, which this only
+    // brings up to date.
+    if (running)
+        waitForReadiness();
+}
+
+bool AudioCapture::waitForReadiness() {
+    std::vector<int> descriptors;
+    int timeoutMs = -1;
+    if (!captureClient || !platform->readinessWait(captureClient, &descriptors, &timeoutMs))
+        return false;
+    watchDescriptors(descriptors);
+    if (timeoutMs >= 0)
+        readinessTimer.start(timeoutMs);
+    else
+        readinessTimer.stop();
+    return true;
+}
+
+void AudioCapture::watchDescriptors(const std::vector<int>& descriptors) {
+    if (descriptors == watchedDescriptors)
+        return;
+    dropNotifiers();
+    watchedDescriptors = descriptors;
+    for (int descriptor : descriptors) {
+        auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this, descriptor] {
+            if (captureClient)
+                platform->descriptorReady(captureClient, descriptor);
+            onReadiness();
+        });
+        notifiers.push_back(notifier);
+    }
+}
+
+void AudioCapture::dropNotifiers() {
+    // Possibly from inside one of their activations: disabled now, deleted
+    // once back in the event loop.
+    for (QSocketNotifier* notifier : notifiers) {
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+    }
+    notifiers.clear();
+    watchedDescriptors.clear();
+}
+
 bool AudioCapture::failStep(const char* step, CaptureResult result) {
     fail(tr("%1 failed (HRESULT 0x%2)")
              .arg(QString::fromLatin1(step))
@@ -259,49 +354,42 @@ QString AudioCapture::validateMixFormat(const MixFormat* format) {
 
 void AudioCapture::convertPacket(const std::uint8_t* data, std::uint32_t frames) {
     block.resize(2 * static_cast<int>(frames));
-    float* out = block.data();
-    const int rightOffset = mix.channels >= 2 ? mix.bytesPerSample : 0;
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        const std::uint8_t* frame = data + static_cast<std::size_t>(i) * mix.blockAlign;
-        out[2 * i] = readSample(frame);
-        out[2 * i + 1] = readSample(frame + rightOffset);
+    // The sample width is chosen once per packet, not once per sample: this
+    // loop runs for every frame of the mix.
+    switch (mix.bytesPerSample) {
+    case 1:
+        convertFrames(data, frames, [](const std::uint8_t* p) { return readUnsigned8(p); });
+        break;
+    case 2:
+        convertFrames(data, frames, [](const std::uint8_t* p) { return readSigned16(p); });
+        break;
+    case 3:
+        convertFrames(data, frames, [](const std::uint8_t* p) { return readSigned24(p); });
+        break;
+    case 4:
+        if (mix.isFloat)
+            convertFrames(data, frames, [](const std::uint8_t* p) { return readFloat32(p); });
+        else
+            convertFrames(data, frames, [](const std::uint8_t* p) { return readSigned32(p); });
+        break;
+    case 8:
+        convertFrames(data, frames, [](const std::uint8_t* p) { return readFloat64(p); });
+        break;
+    default:
+        block.fill(0.0f);
+        break;
     }
 }
 
-float AudioCapture::readSample(const std::uint8_t* p) const {
-    switch (mix.bytesPerSample) {
-    case 1:
-        return static_cast<float>(static_cast<int>(p[0]) - 128) * (1.0f / 128.0f);
-    case 2: {
-        const auto s = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
-        return static_cast<float>(s) * (1.0f / 32768.0f);
-    }
-    case 3: {
-        std::int32_t v = p[0] | (p[1] << 8) | (p[2] << 16);
-        if (v & 0x800000)
-            v -= 0x1000000;
-        return static_cast<float>(v * (1.0 / 8388608.0));
-    }
-    case 4: {
-        const std::uint32_t u = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) |
-                                (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-        if (mix.isFloat) {
-            float x;
-            std::memcpy(&x, &u, sizeof x);
-            return clampUnit(x);
-        }
-        return static_cast<float>(static_cast<std::int32_t>(u) * (1.0 / 2147483648.0));
-    }
-    case 8: {
-        std::uint64_t u = 0;
-        for (int b = 7; b >= 0; --b)
-            u = (u << 8) | p[b];
-        double x;
-        std::memcpy(&x, &u, sizeof x);
-        return clampUnit(x);
-    }
-    default:
-        return 0.0f;
+template <typename Read>
+void AudioCapture::convertFrames(const std::uint8_t* data, std::uint32_t frames, Read read) {
+    float* out = block.data();
+    const int rightOffset = mix.channels >= 2 ? mix.bytesPerSample : 0;
+    const std::size_t stride = static_cast<std::size_t>(mix.blockAlign);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const std::uint8_t* frame = data + i * stride;
+        out[2 * i] = read(frame);
+        out[2 * i + 1] = read(frame + rightOffset);
     }
 }
 
@@ -309,6 +397,8 @@ void AudioCapture::releaseLoopback() {
     if (pollTimer.isActive())
         pollTimer.stop();
     pollTimer.disconnect(this);
+    readinessTimer.stop();
+    dropNotifiers();
     if (running && audioClient)
         platform->stop(audioClient);
     if (captureClient) {

@@ -3,14 +3,19 @@
 #include "audio/loopbackplatform.h"
 
 #include <memory>
+#include <vector>
 #include <QAudioFormat>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QVector>
 
 // The one source of audio for the visualizations: a loopback of the default
 // output device's mix, polled every 10 ms on the GUI thread and delivered as
-// stereo blocks of 32-bit floats, one block per captured packet.
+// stereo blocks of 32-bit floats, one block per captured packet. Where the
+// platform can tell when a packet can be there (PulseAudio: the descriptors
+// of its connection), the capture reads when one of them is ready instead,
+// and does not wake while nothing can have come.
 class AudioCapture : public QObject {
     Q_OBJECT
 
@@ -38,6 +43,7 @@ public slots:
 
 private slots:
     void onSystemLoopbackTick();
+    void onReadiness();
 
 private:
     // What validation reads out of the mix format; all zero when idle.
@@ -54,14 +60,22 @@ private:
     void fail(const QString& message);
     QString validateMixFormat(const MixFormat* format);
     void convertPacket(const std::uint8_t* data, std::uint32_t frames);
-    float readSample(const std::uint8_t* p) const;
+    template <typename Read>
+    void convertFrames(const std::uint8_t* data, std::uint32_t frames, Read read);
     void releaseLoopback();
+    bool waitForReadiness();
+    void watchDescriptors(const std::vector<int>& descriptors);
+    void dropNotifiers();
 
     std::unique_ptr<LoopbackPlatform> platform;
     QAudioFormat fmtStereo;
     QVector<float> block;
 
     QTimer pollTimer;
+    // Used instead of pollTimer when the platform gives descriptors to wait on.
+    QTimer readinessTimer;
+    std::vector<int> watchedDescriptors;
+    std::vector<QSocketNotifier*> notifiers;
     bool running = false;
     quint64 generation = 0; // counts successful starts
     bool initialisedPlatform = false;

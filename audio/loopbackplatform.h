@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Opaque handles of the objects a loopback capture acquires. Each back end
 // decides what they point at; each handle holds one reference that the
@@ -56,6 +57,26 @@ public:
     virtual CaptureResult buffer(LoopbackCaptureClient* capture, const std::uint8_t** data,
                                  std::uint32_t* frames, std::uint32_t* flags) = 0;
     virtual CaptureResult releaseBuffer(LoopbackCaptureClient* capture, std::uint32_t frames) = 0;
+
+    // When a packet can be there, for a platform that can tell: the
+    // descriptors that become readable with news of the stream and the
+    // longest wait (in ms, -1 for none) before the next pass is due anyway.
+    // The capture then reads when one of them is ready instead of waking on
+    // its timer while nothing can have come. False (the default): no such
+    // descriptors; the capture polls on its timer.
+    virtual bool readinessWait(LoopbackCaptureClient* capture, std::vector<int>* descriptors,
+                               int* timeoutMs) {
+        (void)capture;
+        (void)descriptors;
+        (void)timeoutMs;
+        return false;
+    }
+    // Which of those descriptors woke the capture, just before it looks for
+    // packets: the platform need not ask the system again whether it is ready.
+    virtual void descriptorReady(LoopbackCaptureClient* capture, int descriptor) {
+        (void)capture;
+        (void)descriptor;
+    }
 
     virtual void release(LoopbackCaptureClient* capture) = 0;
     virtual void release(LoopbackAudioClient* client) = 0;

@@ -1,13 +1,20 @@
 #include "audio/pulseloopbackplatform_pulse.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <poll.h>
 #include <pulse/pulseaudio.h>
 #include <string>
 
 namespace {
 
 constexpr std::chrono::milliseconds startBudget(2000);
-// Shortest pause between two main-loop passes of the capture that find nothing.
+// Shortest pause between two main-loop passes of the timer-polled capture
+// that find nothing.
 constexpr std::chrono::milliseconds idleDispatchPause(3);
+// Longest wait while the loop has something to write: the socket's readiness
+// for writing is not watched, so the loop gets another pass this soon.
+constexpr int writeRetryMs = 10;
 // Most main-loop dispatches one poll of the capture may run; one is usually
 // enough, the bound only keeps a flood of events from stalling the GUI.
 constexpr int maxDispatchesPerPoll = 16;
@@ -119,7 +126,10 @@ CaptureResult PulseLoopbackPlatform::initialize() {
     if (loop)
         return captureresult::alreadyInitialised;
     loop = pa_mainloop_new();
-    return loop ? captureresult::ok : captureresult::failed;
+    if (!loop)
+        return captureresult::failed;
+    pa_mainloop_set_poll_func(loop, &PulseLoopbackPlatform::pollNoting, this);
+    return captureresult::ok;
 }
 
 void PulseLoopbackPlatform::uninitialize() {
@@ -127,6 +137,58 @@ void PulseLoopbackPlatform::uninitialize() {
         pa_mainloop_free(loop);
         loop = nullptr;
     }
+    polledReadable.clear();
+    polledWritable = false;
+    polledTimeoutMs = -1;
+    readinessDriven = false;
+    passPending = false;
+    drained = false;
+    readyDescriptor = -1;
+}
+
+int PulseLoopbackPlatform::pollNoting(pollfd* descriptors, unsigned long count, int timeoutMs,
+                                      void* self) {
+    auto* platform = static_cast<PulseLoopbackPlatform*>(self);
+    platform->polledReadable.clear();
+    platform->polledWritable = false;
+    for (unsigned long i = 0; i < count; ++i) {
+        if (descriptors[i].events & POLLIN)
+            platform->polledReadable.push_back(descriptors[i].fd);
+        if (descriptors[i].events & POLLOUT)
+            platform->polledWritable = true;
+    }
+    platform->polledTimeoutMs = timeoutMs;
+    if (platform->pollWithoutWaiting && platform->readyDescriptor >= 0) {
+        // The GUI's event loop has just seen this one readable, and nothing
+        // has read it since: no need to ask the kernel again. Any other that
+        // is ready too wakes the capture once more.
+        int ready = 0;
+        for (unsigned long i = 0; i < count; ++i) {
+            const bool isReady =
+                descriptors[i].fd == platform->readyDescriptor && (descriptors[i].events & POLLIN);
+            descriptors[i].revents = isReady ? POLLIN : 0;
+            ready += isReady ? 1 : 0;
+        }
+        platform->readyDescriptor = -1;
+        return ready;
+    }
+    const int wait = platform->pollWithoutWaiting ? 0 : timeoutMs;
+    int ready;
+    do {
+        ready = ::poll(descriptors, count, wait);
+    } while (ready < 0 && errno == EINTR);
+    return ready;
+}
+
+void PulseLoopbackPlatform::runLoopOnce() {
+    // Prepared without a limit so that the poll learns when the loop's next
+    // timer is due; the poll itself does not wait.
+    pollWithoutWaiting = true;
+    passPending = false;
+    drained = false;
+    if (pa_mainloop_prepare(loop, -1) >= 0 && pa_mainloop_poll(loop) >= 0)
+        pa_mainloop_dispatch(loop);
+    pollWithoutWaiting = false;
 }
 
 bool PulseLoopbackPlatform::waitUntil(const std::function<bool()>& done) {
@@ -397,31 +459,40 @@ CaptureResult PulseLoopbackPlatform::nextPacketSize(LoopbackCaptureClient* captu
     }
     pa_stream* stream = cap->client->stream;
     // Fresh data and news of a lost server only arrive through the main loop.
-    // It is run without waiting, once what was received is read, and not
-    // again right after a run that brought nothing: a 10 ms poll then costs
-    // one or two passes, not one per packet.
-    if (pa_stream_readable_size(stream) == 0) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastIdleDispatch < idleDispatchPause)
+    // Woken by the descriptors, one pass per wake-up: what it brings is read,
+    // and the descriptors tell when there is more; the peek alone says whether
+    // anything is left (each call into the library asks the process id once).
+    // Polled on the timer, it is run without waiting once what was received
+    // is read, and not again right after a run that brought nothing: a 10 ms
+    // poll then costs one or two passes, not one per packet.
+    if (readinessDriven) {
+        if (passPending)
+            runLoopOnce();
+    } else {
+        size_t readable = pa_stream_readable_size(stream);
+        if (readable == 0) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastIdleDispatch < idleDispatchPause)
+                return captureresult::ok;
+            runLoopOnce();
+            readable = pa_stream_readable_size(stream);
+            if (readable == 0)
+                lastIdleDispatch = now;
+        }
+        if (pa_stream_get_state(stream) != PA_STREAM_READY || readable == static_cast<size_t>(-1))
+            return contextFailure(cap->client->endpoint.context);
+        if (readable == 0)
             return captureresult::ok;
-        pa_mainloop_iterate(loop, 0, nullptr);
-        if (pa_stream_readable_size(stream) == 0)
-            lastIdleDispatch = now;
     }
-    if (pa_stream_get_state(stream) != PA_STREAM_READY)
-        return contextFailure(cap->client->endpoint.context);
-    const size_t readable = pa_stream_readable_size(stream);
-    if (readable == static_cast<size_t>(-1))
-        return contextFailure(cap->client->endpoint.context);
-    if (readable == 0)
-        return captureresult::ok;
 
     const void* data = nullptr;
     size_t bytes = 0;
-    if (pa_stream_peek(stream, &data, &bytes) < 0)
+    if (pa_stream_get_state(stream) != PA_STREAM_READY || pa_stream_peek(stream, &data, &bytes) < 0)
         return contextFailure(cap->client->endpoint.context);
-    if (bytes == 0)
-        return captureresult::ok; // nothing there after all; nothing to drop
+    if (bytes == 0) {
+        drained = true;
+        return captureresult::ok; // nothing there; nothing to drop
+    }
     const size_t frameBytes = pa_frame_size(&cap->client->sampleSpec);
     if (bytes < frameBytes) {
         pa_stream_drop(stream);
@@ -469,6 +540,32 @@ CaptureResult PulseLoopbackPlatform::releaseBuffer(LoopbackCaptureClient* captur
     if (pa_stream_drop(cap->client->stream) < 0)
         return contextFailure(cap->client->endpoint.context);
     return captureresult::ok;
+}
+
+bool PulseLoopbackPlatform::readinessWait(LoopbackCaptureClient* capture,
+                                          std::vector<int>* descriptors, int* timeoutMs) {
+    CaptureClient* cap = from<CaptureClient>(capture);
+    if (!cap || !loop || !cap->client->stream)
+        return false;
+    if (!readinessDriven)
+        runLoopOnce(); // the set-up's waits noted their own time limit
+    readinessDriven = true;
+    passPending = true;
+    readyDescriptor = -1;
+    *descriptors = polledReadable;
+    int timeout = polledTimeoutMs;
+    // What is received already, or a stream gone bad, needs a pass at once:
+    // no descriptor will tell of it again.
+    if (cap->held || !drained || pa_stream_get_state(cap->client->stream) != PA_STREAM_READY)
+        timeout = 0;
+    if (polledWritable)
+        timeout = timeout < 0 ? writeRetryMs : std::min(timeout, writeRetryMs);
+    *timeoutMs = timeout;
+    return true;
+}
+
+void PulseLoopbackPlatform::descriptorReady(LoopbackCaptureClient*, int descriptor) {
+    readyDescriptor = descriptor;
 }
 
 void PulseLoopbackPlatform::release(LoopbackCaptureClient* capture) {

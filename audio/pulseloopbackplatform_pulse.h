@@ -4,15 +4,23 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 struct pa_mainloop;
 struct pa_operation;
+struct pollfd;
 
 // Loopback of the default output device through PulseAudio (or PipeWire's
 // PulseAudio service): a record stream on the default sink's monitor source,
 // in the sink's own sample format. Everything runs on the caller's thread on
 // a main loop that is only ever iterated without blocking, except for the
 // set-up waits of one start, which share a budget of two seconds.
+//
+// The main loop's poll is this class's own: it notes the descriptors the loop
+// waits on (the connection's socket, its shared-ring signal, the loop's
+// wake-up pipe) and when the loop's next timer is due, which readinessWait
+// hands to the capture. News of the stream (a fragment, a lost server) only
+// ever comes through those, so the capture reads when one is ready.
 //
 // Result codes of failures are 0x8A50xxxx with the PulseAudio error number in
 // the low bits (for example 0x8A500006 = connection refused, 0x8A500008 =
@@ -41,6 +49,9 @@ public:
     CaptureResult buffer(LoopbackCaptureClient* capture, const std::uint8_t** data,
                          std::uint32_t* frames, std::uint32_t* flags) override;
     CaptureResult releaseBuffer(LoopbackCaptureClient* capture, std::uint32_t frames) override;
+    bool readinessWait(LoopbackCaptureClient* capture, std::vector<int>* descriptors,
+                       int* timeoutMs) override;
+    void descriptorReady(LoopbackCaptureClient* capture, int descriptor) override;
     void release(LoopbackCaptureClient* capture) override;
     void release(LoopbackAudioClient* client) override;
     void release(LoopbackEndpoint* endpoint) override;
@@ -55,9 +66,26 @@ private:
     bool waitUntil(const std::function<bool()>& done);
     bool waitForOperation(pa_operation* operation);
     void dispatchPending();
+    // One pass of the main loop that does not wait.
+    void runLoopOnce();
+    static int pollNoting(pollfd* descriptors, unsigned long count, int timeoutMs, void* self);
 
     pa_mainloop* loop = nullptr;
     std::string server; // as the server names itself
     std::chrono::steady_clock::time_point deadline;
     std::chrono::steady_clock::time_point lastIdleDispatch;
+    // What the loop's last poll waited on: descriptors to be read, whether
+    // one was to be written, and the loop's own timeout (ms, -1 for none).
+    std::vector<int> polledReadable;
+    bool polledWritable = false;
+    int polledTimeoutMs = -1;
+    // Woken by the descriptors, the next packet lookup runs one pass.
+    bool passPending = false;
+    // The last lookup found nothing left to read, and no pass ran since.
+    bool drained = false;
+    // Seen readable by the caller just before this wake-up's pass; -1: none.
+    int readyDescriptor = -1;
+    bool pollWithoutWaiting = false;
+    // Set once the capture waits on the descriptors.
+    bool readinessDriven = false;
 };

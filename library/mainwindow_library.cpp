@@ -2,13 +2,13 @@
 #include "artwork/albumview.h"
 #include "library/itemroles.h"
 #include "library/libraryitem.h"
+#include "library/librarywalk.h"
 #include "library/supportedtrack.h"
 #include "ui/elidinglabel.h"
 #include "ui/mainwindow.h"
 #include "ui/statusmessages.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -114,13 +114,10 @@ void MainWindow::startLibraryScan(const QString& folder) {
     folderItems.insert(QString(), rootItem);
     rootItem->setExpanded(true);
 
-    // Regular files of the whole subtree; links are neither listed nor
-    // followed, and without QDir::Hidden hidden files and folders are skipped.
-    // Readability is asked only of the supported tracks (scanStep): the walk's
-    // own QDir::Readable filter asks it of every file with the whole path.
-    scanReadable.reset();
-    scanIterator =
-        new QDirIterator(libraryRoot, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    // Regular files of the whole subtree (never a FIFO, socket or device);
+    // links are neither listed nor followed, hidden files and folders are
+    // skipped. Readability is asked only of the supported tracks (scanStep).
+    scanIterator = new LibraryWalk(libraryRoot);
 
     rescanButton->setEnabled(true);
     rescanButton->setText(tr("Cancel"));
@@ -142,7 +139,7 @@ void MainWindow::scanStep() {
             return;
         }
         const QString path = scanIterator->next();
-        if (isSupportedTrack(path) && scanReadable.isReadable(path))
+        if (isSupportedTrack(path) && scanIterator->lastIsReadable())
             addTrackItem(path);
     } while (++examined < maxEntriesPerStep && elapsed.elapsed() < maxStepMilliseconds);
     addPendingTracks();
@@ -154,7 +151,6 @@ void MainWindow::finishLibraryScan(bool cancelled) {
     scanTimer->stop();
     delete scanIterator;
     scanIterator = nullptr;
-    scanReadable.reset();
 
     // Switching the sorting on sorts by the header's indicator: set to column
     // 0 ascending first, that is the one sort of the tree (a later sortItems

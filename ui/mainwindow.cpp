@@ -1,6 +1,7 @@
 #include "ui/mainwindow.h"
 
 #include "artwork/albumview.h"
+#include "library/librarywalk.h"
 #include "player/filedrop.h"
 #include "scope/musicscopeview.h"
 #include "ui/elidinglabel.h"
@@ -14,8 +15,8 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -9,7 +9,6 @@
 #include <QStringList>
 
 #include "library/librarytreewidget.h"
-#include "library/readablefilecheck.h"
 #include "player/mediacontrols.h"
 #include "player/queuelistwidget.h"
 
@@ -19,7 +18,7 @@ class ElidingLabel;
 class MusicScopeView;
 class QAction;
 class QCheckBox;
-class QDirIterator;
+class LibraryWalk;
 class QFileInfo;
 class QFrame;
 class QHBoxLayout;
@@ -143,14 +142,13 @@ private:
     int trackCount = 0;
     QHash<QString, QTreeWidgetItem*> folderItems;
     QTreeWidgetItem* rootItem = nullptr;
-    QDirIterator* scanIterator = nullptr;
+    LibraryWalk* scanIterator = nullptr; // the walk of the running scan
     QTimer* scanTimer = nullptr;
     QTimer* filterTimer = nullptr;
     QTimer* selectionTimer = nullptr;
     QIcon trackIcon; // the style's icons, fetched once per scan
     QIcon folderIcon;
-    ReadableFileCheck scanReadable; // readability of the tracks the walk lists
-    QString filterFoldedText;       // the filter text case-folded, during a filter run
+    QString filterFoldedText; // the filter text case-folded, during a filter run
     QTreeWidgetItem* pendingTracksParent = nullptr; // tracks of this step not yet in the tree
     QList<QTreeWidgetItem*> pendingTracks;
     // ---- end of library ----

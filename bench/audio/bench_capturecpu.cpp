@@ -1,24 +1,32 @@
 // CPU cost of the loopback capture path per second of 48 kHz stereo float,
 // measured against parec recording the same monitor to /dev/null in the same
-// run. Needs the test harness's private audio server (it loads a sink and
-// makes it the default):
+// run: the capture runs in the application the way main sets it up (its
+// QApplication and event dispatcher), parec beside it, both measured over the
+// same stretches; medians of several stretches. Also the wake-ups of the
+// capturing thread and of parec, and the block sizes delivered. Needs the test
+// harness's private audio server (it loads a sink and makes it the default):
 //   bash -c 'source scripts/common.sh; source scripts/harness.sh; harness_start;
-//            build/bench/audio/bench_capturecpu [seconds]'
+//            build/bench/audio/bench_capturecpu [seconds per stretch] [stretches]'
 
+#include "app/applicationstartup.h"
 #include "audio/audiocapture.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -39,6 +47,28 @@ bool runTool(const QString& program, const QStringList& arguments, QString* outp
     if (output)
         *output = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
     return true;
+}
+
+double voluntarySwitches(const QString& statusFile) {
+    QFile f(statusFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(line.indexOf(':') + 1).trimmed().toDouble();
+    }
+    return 0;
+}
+
+// The calling thread's wake-ups so far.
+double ownWakeUps() {
+    return voluntarySwitches(
+        QString("/proc/self/task/%1/status").arg(static_cast<long>(syscall(SYS_gettid))));
+}
+
+double median(QVector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
 double cpuSeconds(const rusage& r) {
@@ -70,6 +100,8 @@ struct Child {
             return 0;
         return f.readAll().split(' ').value(0).toDouble() / 1e9;
     }
+    // Voluntary context switches so far: how often it went to sleep and woke.
+    double wakeUpsNow() const { return voluntarySwitches(QString("/proc/%1/status").arg(pid)); }
     void stop() {
         kill(pid, SIGTERM);
         int status = 0;
@@ -80,12 +112,15 @@ struct Child {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    ApplicationStartup::prepareProcess();
+    QApplication app(argc, argv);
+    ApplicationStartup::configureApplication();
     if (qEnvironmentVariableIsEmpty("ONDAVOX_HARNESS_DIR")) {
         std::fprintf(stderr, "run inside the test harness (see the comment at the top)\n");
         return 2;
     }
-    const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const int stretches = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     qputenv("QT_LOGGING_RULES", "*.info=false");
 
     QString module, previousDefault;
@@ -100,19 +135,24 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const QString sine = dir.filePath("sine.wav");
     runTool("sox", {"-n", "-r", "48000", "-c", "2", "-b", "32", "-e", "floating-point", sine,
-                    "synth", QString::number(seconds + 5), "sine", "997", "vol", "-6dB"});
-    Child player, parecDefault, parec10ms;
+                    "synth", QString::number(seconds * stretches + 10), "sine", "997", "vol",
+                    "-6dB"});
+    Child player, parec;
     player.start({"paplay", QString("--device=") + sink, sine});
-    const QString monitor = QString("--device=") + sink + ".monitor";
-    const QStringList parecArgs{"parec", monitor, "--format=float32le", "--rate=48000",
-                                "--channels=2"};
-    parecDefault.start(parecArgs);
-    parec10ms.start(parecArgs + QStringList{"--latency-msec=10"});
+    parec.start({"parec", QString("--device=") + sink + ".monitor", "--format=float32le",
+                 "--rate=48000", "--channels=2"});
 
     AudioCapture capture;
     qint64 frames = 0;
-    QObject::connect(&capture, &AudioCapture::audioFrame,
-                     [&](const QVector<float>&, int n) { frames += n; });
+    qint64 blocks = 0;
+    // Counted in a table indexed by size: the receiver's own cost stays
+    // negligible beside the capture's.
+    QVector<qint64> blockSizes(1 << 16, 0);
+    QObject::connect(&capture, &AudioCapture::audioFrame, [&](const QVector<float>&, int n) {
+        frames += n;
+        ++blocks;
+        ++blockSizes[qMin(n, blockSizes.size() - 1)];
+    });
     if (!capture.startSystemLoopback()) {
         std::fprintf(stderr, "the capture did not start\n");
         return 1;
@@ -125,20 +165,31 @@ int main(int argc, char** argv) {
         app.processEvents(QEventLoop::WaitForMoreEvents);
     QTimer::singleShot(1000, &app, &QCoreApplication::quit); // past the first block for all
     app.exec();
+    blockSizes.fill(0);
 
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
-    const double parecDefaultBefore = parecDefault.cpuSecondsNow();
-    const double parec10msBefore = parec10ms.cpuSecondsNow();
-    const qint64 framesBefore = frames;
-    wall.restart();
-    QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
-    app.exec();
-    getrusage(RUSAGE_SELF, &after);
-    const double parecDefaultCpu = parecDefault.cpuSecondsNow() - parecDefaultBefore;
-    const double parec10msCpu = parec10ms.cpuSecondsNow() - parec10msBefore;
-    const double elapsed = wall.elapsed() / 1000.0;
-    frames -= framesBefore;
+    QVector<double> ours, theirs, ourWakes, theirWakes;
+    qint64 measuredFrames = 0, measuredBlocks = 0;
+    double measuredSeconds = 0;
+    for (int i = 0; i < stretches; ++i) {
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        const double parecBefore = parec.cpuSecondsNow();
+        const double parecWakesBefore = parec.wakeUpsNow();
+        const double wakesBefore = ownWakeUps();
+        const qint64 framesBefore = frames, blocksBefore = blocks;
+        wall.restart();
+        QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
+        app.exec();
+        getrusage(RUSAGE_SELF, &after);
+        const double elapsed = wall.elapsed() / 1000.0;
+        ours << (cpuSeconds(after) - cpuSeconds(before)) * 1000.0 / elapsed;
+        theirs << (parec.cpuSecondsNow() - parecBefore) * 1000.0 / elapsed;
+        ourWakes << (ownWakeUps() - wakesBefore) / elapsed;
+        theirWakes << (parec.wakeUpsNow() - parecWakesBefore) / elapsed;
+        measuredFrames += frames - framesBefore;
+        measuredBlocks += blocks - blocksBefore;
+        measuredSeconds += elapsed;
+    }
     capture.stop();
 
     // Reference: the bare 10 ms precise timer of an otherwise idle event loop.
@@ -156,26 +207,33 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &idleAfter);
     const double idle =
         (cpuSeconds(idleAfter) - cpuSeconds(idleBefore)) * 1000.0 / (idleWall.elapsed() / 1000.0);
-    parecDefault.stop();
-    parec10ms.stop();
+    parec.stop();
     player.stop();
     runTool("pactl", {"set-default-sink", previousDefault});
     runTool("pactl", {"unload-module", module});
 
-    const double ours = (cpuSeconds(after) - cpuSeconds(before)) * 1000.0 / elapsed;
-    const double theirsDefault = parecDefaultCpu * 1000.0 / elapsed;
-    const double theirs10ms = parec10msCpu * 1000.0 / elapsed;
-    std::printf("48 kHz stereo float monitor, %.1f s, %lld frames captured (%.0f frames/s)\n",
-                elapsed, static_cast<long long>(frames), frames / elapsed);
-    std::printf("AudioCapture (10 ms poll, blocks emitted) : %7.2f ms CPU per s of audio\n", ours);
-    std::printf("  of which an idle 10 ms Qt timer         : %7.2f ms CPU per s\n", idle);
-    std::printf("parec, default latency, to /dev/null      : %7.2f ms CPU per s of audio\n",
-                theirsDefault);
-    std::printf("parec --latency-msec=10, to /dev/null     : %7.2f ms CPU per s of audio\n",
-                theirs10ms);
-    std::printf("ratio AudioCapture / parec default        : %7.2f\n",
-                theirsDefault > 0 ? ours / theirsDefault : 0.0);
-    std::printf("ratio AudioCapture / parec 10 ms          : %7.2f\n",
-                theirs10ms > 0 ? ours / theirs10ms : 0.0);
+    std::printf("48 kHz stereo float monitor, %d stretches of %d s, %lld frames captured "
+                "(%.0f frames/s) in %lld blocks\n",
+                stretches, seconds, static_cast<long long>(measuredFrames),
+                measuredFrames / measuredSeconds, static_cast<long long>(measuredBlocks));
+    std::printf("block sizes (frames: count):");
+    for (int size = 0; size < blockSizes.size(); ++size) {
+        if (blockSizes[size] > 0)
+            std::printf(" %d: %lld", size, static_cast<long long>(blockSizes[size]));
+    }
+    std::printf("\n");
+    std::printf("AudioCapture, blocks emitted : %7.2f ms CPU per s of audio, %6.1f wake-ups/s "
+                "(median)\n",
+                median(ours), median(ourWakes));
+    std::printf("parec to /dev/null, same run : %7.2f ms CPU per s of audio, %6.1f wake-ups/s "
+                "(median)\n",
+                median(theirs), median(theirWakes));
+    QVector<double> ratios;
+    for (int i = 0; i < stretches; ++i)
+        ratios << (theirs[i] > 0 ? ours[i] / theirs[i] : 0.0);
+    std::printf("ratio AudioCapture / parec   : %7.2f (median of the stretches' ratios; "
+                "ratio of medians %.2f)\n",
+                median(ratios), median(theirs) > 0 ? median(ours) / median(theirs) : 0.0);
+    std::printf("an idle 10 ms Qt timer alone : %7.2f ms CPU per s\n", idle);
     return 0;
 }

@@ -6,6 +6,8 @@
 //
 // Without ROOT the collection is generated in a temporary folder.
 
+#include "app/applicationstartup.h"
+#include "library/librarywalk.h"
 #include "library/readablefilecheck.h"
 #include "library/supportedtrack.h"
 #include "tests/library/librarytestprobe.h"
@@ -122,10 +124,11 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
+    // The program's own start-up (its style, identity and high-DPI policy).
+    ApplicationStartup::prepareProcess();
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName(QStringLiteral("Studio Arvenna"));
-    QCoreApplication::setApplicationName(QStringLiteral("Ondavox"));
+    ApplicationStartup::configureApplication();
     QSettings().setValue(QStringLiteral("queue/restore"), false);
 
     QTemporaryDir generated;
@@ -168,6 +171,18 @@ int main(int argc, char** argv) {
         while (scannerWalk.hasNext()) {
             const QString path = scannerWalk.next();
             if (isSupportedTrack(path) && readable.isReadable(path))
+                ++tracks;
+        }
+        const double iteratorWalkMs = msSince(timer);
+        std::printf("QDirIterator, readability of tracks only: %d readable tracks in %.1f ms = "
+                    "%.2f x find\n",
+                    tracks, iteratorWalkMs, iteratorWalkMs / findMs);
+        timer.start();
+        tracks = 0;
+        LibraryWalk libraryWalk(root);
+        while (libraryWalk.hasNext()) {
+            const QString path = libraryWalk.next();
+            if (isSupportedTrack(path) && libraryWalk.lastIsReadable())
                 ++tracks;
         }
         const double scannerWalkMs = msSince(timer);

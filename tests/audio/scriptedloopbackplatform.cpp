@@ -98,6 +98,15 @@ CaptureResult ScriptedLoopbackPlatform::nextPacketSize(LoopbackCaptureClient*,
     return captureresult::ok;
 }
 
+bool ScriptedLoopbackPlatform::readinessWait(LoopbackCaptureClient*,
+                                             std::vector<int>* descriptors, int* timeoutMs) {
+    if (readinessDescriptor < 0)
+        return false;
+    *descriptors = {readinessDescriptor};
+    *timeoutMs = packets.isEmpty() ? -1 : 0;
+    return true;
+}
+
 CaptureResult ScriptedLoopbackPlatform::buffer(LoopbackCaptureClient*, const std::uint8_t** data,
                                                std::uint32_t* frames, std::uint32_t* flags) {
     *data = nullptr;

@@ -42,6 +42,9 @@ public:
     std::int64_t bufferDuration = 0;
     const MixFormat* initializedFormat = nullptr;
     const MixFormat* reportedFormat = nullptr;
+    // A descriptor to wait on (readinessWait); -1: the capture polls on its
+    // timer. The wait's time limit is 0 while packets are left, else none.
+    int readinessDescriptor = -1;
 
     CaptureResult initialize() override;
     void uninitialize() override;
@@ -62,6 +65,8 @@ public:
     CaptureResult buffer(LoopbackCaptureClient* capture, const std::uint8_t** data,
                          std::uint32_t* frames, std::uint32_t* flags) override;
     CaptureResult releaseBuffer(LoopbackCaptureClient* capture, std::uint32_t frames) override;
+    bool readinessWait(LoopbackCaptureClient* capture, std::vector<int>* descriptors,
+                       int* timeoutMs) override;
     void release(LoopbackCaptureClient* capture) override;
     void release(LoopbackAudioClient* client) override;
     void release(LoopbackEndpoint* endpoint) override;

@@ -13,6 +13,10 @@
 #include <QLoggingCategory>
 #include <QSignalSpy>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 Q_DECLARE_METATYPE(MixFormat)
 Q_DECLARE_METATYPE(ScriptedLoopbackPlatform::Failure)
 Q_DECLARE_METATYPE(ScriptedLoopbackPlatform::Packet)
@@ -477,6 +481,29 @@ private slots:
         rig.tick();
         QCOMPARE(rig.blocks.size(), 65);
         QVERIFY(rig.capture->isRunning());
+    }
+
+    // Woken by the platform's descriptor instead of the timer: every packet
+    // still comes as one block, in order, also beyond the 64 of one pass.
+    void readsWhenThePlatformsDescriptorIsReady() {
+#ifdef Q_OS_UNIX
+        int pipeEnds[2];
+        QVERIFY(::pipe(pipeEnds) == 0);
+        Rig rig(pcm(1, 16));
+        rig.platform->readinessDescriptor = pipeEnds[0];
+        QVERIFY(rig.capture->startSystemLoopback());
+        for (int i = 0; i < 70; ++i)
+            rig.platform->packets.append(Packet{Bytes().s16(i * 256).data, 1});
+        QVERIFY(::write(pipeEnds[1], "x", 1) == 1);
+        QTRY_COMPARE(rig.blocks.size(), 70);
+        for (int i = 0; i < 70; ++i)
+            QCOMPARE(rig.blocks.at(i).first(), i * 256 / 32768.0f);
+        rig.capture->stop();
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+#else
+        QSKIP("pipes as wake-up descriptors are a Unix thing");
+#endif
     }
 
     void tickFailureStopsAfterEmittedBlocks_data() {

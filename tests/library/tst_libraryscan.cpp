@@ -7,6 +7,14 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#ifdef Q_OS_UNIX
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 // Accepts the next modal message box and remembers its title and text.
@@ -38,6 +46,7 @@ private slots:
     void treeShapeAndItemData();
     void linksAndHiddenEntriesAreSkipped();
     void unreadableTracksAreSkipped();
+    void onlyRegularFilesAreTracks();
     void finishedTreeIsSortedAndReady();
     void cancelKeepsAndSortsThePartialTree();
     void newScanAbandonsTheRunningOne();
@@ -161,6 +170,37 @@ void TestLibraryScan::unreadableTracksAreSkipped() {
     QCOMPARE(probe.status(), QStringLiteral("2 tracks | 2 music folders"));
     QCOMPARE(probe.visiblePaths(),
              QStringList({"Album", "Album/Sub", "Album/Sub/deep.mp3", "Album/song.mp3"}));
+}
+
+// A FIFO or a socket named like a track is not one: opening a FIFO to play it
+// would wait for a writer. A link to a track stays unlisted, as a link.
+void TestLibraryScan::onlyRegularFilesAreTracks() {
+#ifndef Q_OS_UNIX
+    QSKIP("FIFOs and local sockets in the file system are Unix things");
+#else
+    QTemporaryDir dir;
+    QVERIFY(makeFiles(dir.path(), {"Album/song.mp3", "Pipes/readme.txt"}));
+    QVERIFY(::mkfifo(QFile::encodeName(dir.path() + "/Album/fifo.mp3").constData(), 0644) == 0);
+    QVERIFY(::mkfifo(QFile::encodeName(dir.path() + "/Pipes/only.wav").constData(), 0644) == 0);
+    const QByteArray socketPath = QFile::encodeName(dir.path() + "/Album/socket.wav");
+    const int socketHandle = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(socketHandle >= 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    QVERIFY(size_t(socketPath.size()) < sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    QVERIFY(::bind(socketHandle, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+    QVERIFY(QFile::link(dir.path() + "/Album/song.mp3", dir.path() + "/Album/linked.mp3"));
+
+    MainWindow window;
+    LibraryTestProbe probe(window);
+    probe.startScan(dir.path());
+    QVERIFY(probe.waitForScan());
+    ::close(socketHandle);
+    // A folder whose only "track" is a FIFO gets no item.
+    QCOMPARE(probe.status(), QStringLiteral("1 tracks | 1 music folders"));
+    QCOMPARE(probe.visiblePaths(), QStringList({"Album", "Album/song.mp3"}));
+#endif
 }
 
 void TestLibraryScan::finishedTreeIsSortedAndReady() {
