@@ -68,10 +68,16 @@ private:
 // A page of the stack. Where its height depends on its width (a word-wrapped
 // label), the least height it needs at that width: the stack's layout asks
 // the pages themselves, and the preferred heights of the views would make the
-// page taller than the panel on common screens.
+// page taller than the panel on common screens. Hidden, it asks for no room:
+// the stack's layout takes every page's minimum for its height-for-width, and
+// a page not on screen keeps the control rows of the last width it had.
 class VisualizationPage : public QWidget {
 public:
     explicit VisualizationPage(QWidget* parent) : QWidget(parent) {}
+
+    QSize minimumSizeHint() const override {
+        return isHidden() ? QSize(0, 0) : QWidget::minimumSizeHint();
+    }
 
     int heightForWidth(int width) const override {
         return layout() && layout()->hasHeightForWidth() ? layout()->minimumHeightForWidth(width)
@@ -132,6 +138,8 @@ QWidget* page(QWidget* parent, QVBoxLayout*& layout) {
     auto* widget = new VisualizationPage(parent);
     layout = new QVBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The page's minimum is its minimumSizeHint, not a size the layout fixes.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     return widget;
 }
 

@@ -171,15 +171,50 @@ private slots:
         Window w;
         QVERIFY(w.open(QRect(QPoint(0, 0), logicalSize(client))));
         QCOMPARE(w.window.size(), logicalSize(client));
+        const QRect target = w.window.geometry();
         QStringList faults;
+        const auto check = [&](int page, const char* how) {
+            const QString fault = misfit(w);
+            if (!fault.isEmpty())
+                faults << QStringLiteral("%1 (%2): %3")
+                              .arg(w.panel->modeCombo()->itemText(page), QLatin1String(how), fault);
+        };
         for (int page = 0; page < w.view->viewCount(); ++page) {
             w.view->setCurrentView(page);
             settle();
-            const QString fault = misfit(w);
-            if (!fault.isEmpty())
-                faults << QStringLiteral("%1: %2").arg(w.panel->modeCombo()->itemText(page), fault);
+            check(page, "selected");
+            // The page current while the window grows to this size, as at a
+            // start with the page stored.
+            w.window.setGeometry(QRect(target.topLeft(), w.window.minimumSize()));
+            settle();
+            w.window.setGeometry(target);
+            settle();
+            check(page, "window resized");
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
+    }
+
+    // A start with a page stored: the window opens where it fits at first
+    // and is then maximized, with that page current all along.
+    void storedPageFitsAfterTheWindowGrows_data() {
+        QTest::addColumn<int>("page");
+        for (int page = 0; page < 7; ++page)
+            QTest::newRow(qPrintable(QString::number(page))) << page;
+    }
+
+    void storedPageFitsAfterTheWindowGrows() {
+        QFETCH(int, page);
+        QSettings settings;
+        settings.setValue(QStringLiteral("visualization/tab"), visualizationsTab);
+        settings.setValue(QStringLiteral("visualization/audioMode"), page);
+        Window w;
+        w.window.placeOnScreen();
+        QVERIFY(w.open(QRect()));
+        QCOMPARE(w.view->currentView(), page);
+        w.window.setGeometry(QRect(QPoint(0, 0), logicalSize(QSize(1920, 1040))));
+        settle();
+        const QString fault = misfit(w);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     // The vectorscope gets the space of its page and draws its plot as the
