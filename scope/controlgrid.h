@@ -1,9 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <QList>
 #include <QPair>
 #include <QWidget>
-#include <functional>
 
 class QGridLayout;
 

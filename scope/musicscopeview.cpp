@@ -415,11 +415,8 @@ QWidget* MusicScopeView::buildGraphPage() {
         }
     }
     controls->addRow(cells << ControlGrid::Cell{graphColor, 2});
-    controls->addRow({{autoGrabBox, 1},
-                      {rotateBox, 1},
-                      {legendBox, 1},
-                      {grabButton, 1},
-                      {resetViewButton, 2}});
+    controls->addRow(
+        {{autoGrabBox, 1}, {rotateBox, 1}, {legendBox, 1}, {grabButton, 1}, {resetViewButton, 2}});
     layout->addWidget(controls);
 
     graph = new FeatureRecurrenceGraphView(widget);

@@ -3,8 +3,8 @@
 #include <memory>
 #include <QByteArray>
 #include <QHash>
-#include <QMargins>
 #include <QMainWindow>
+#include <QMargins>
 #include <QPointer>
 #include <QString>
 #include <QStringList>

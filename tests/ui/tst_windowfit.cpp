@@ -139,8 +139,8 @@ QByteArray savedGeometryOf(const QRect& client) {
 
 QString makeTrack(const QString& folder, const QString& name) {
     const QString path = folder + QLatin1Char('/') + name;
-    return ondavox::test::runProgram(
-               "sox", {"-n", "-r", "48000", "-c", "2", "-b", "16", path, "synth", "1", "sine", "440"})
+    return ondavox::test::runProgram("sox", {"-n", "-r", "48000", "-c", "2", "-b", "16", path,
+                                             "synth", "1", "sine", "440"})
                ? path
                : QString();
 }
@@ -152,9 +152,7 @@ class WindowFitAtScale : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        QSettings().clear();
-    }
+    void init() { QSettings().clear(); }
 
     void everyPageFitsTheViewport_data() {
         QTest::addColumn<QSize>("client");
@@ -279,9 +277,10 @@ private slots:
         for (int i = 1; i < controls.size(); ++i) {
             const QRect before = rectIn(controls[i - 1], w.panel->stack()->currentWidget());
             const QRect after = rectIn(controls[i], w.panel->stack()->currentWidget());
-            QVERIFY2(after.top() > before.bottom() ||
-                         (after.top() <= before.center().y() && after.left() > before.right()),
-                     qPrintable(QStringLiteral("%1 after %2").arg(describe(after), describe(before))));
+            QVERIFY2(
+                after.top() > before.bottom() ||
+                    (after.top() <= before.center().y() && after.left() > before.right()),
+                qPrintable(QStringLiteral("%1 after %2").arg(describe(after), describe(before))));
         }
     }
 
@@ -441,7 +440,8 @@ private slots:
         QVERIFY(child.waitForFinished(240000));
         const QString output = QString::fromLocal8Bit(child.readAll());
         for (const QString& line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            if (!line.contains(QLatin1String("WASAPI")) && !line.contains(QLatin1String("AudioCapture")))
+            if (!line.contains(QLatin1String("WASAPI")) &&
+                !line.contains(QLatin1String("AudioCapture")))
                 qInfo().noquote() << line;
         }
         QVERIFY(child.exitStatus() == QProcess::NormalExit);

@@ -16,8 +16,8 @@ QByteArray savedGeometry(quint16 major, const QRect& frame, const QRect& normal)
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
     stream.setVersion(QDataStream::Qt_4_0);
-    stream << quint32(0x1D9D0CB) << major << quint16(0) << frame << normal << qint32(0)
-           << quint8(0) << quint8(0) << qint32(1920) << normal;
+    stream << quint32(0x1D9D0CB) << major << quint16(0) << frame << normal << qint32(0) << quint8(0)
+           << quint8(0) << qint32(1920) << normal;
     return bytes;
 }
 
@@ -36,13 +36,13 @@ private slots:
             << QMargins(4, 30, 5, 6);
         QTest::newRow("no frame") << savedGeometry(2, normal, normal) << QMargins();
         QTest::newRow("empty") << QByteArray() << QMargins();
-        QTest::newRow("newer format") << savedGeometry(4, normal.marginsAdded({4, 30, 5, 6}), normal)
-                                      << QMargins();
+        QTest::newRow("newer format")
+            << savedGeometry(4, normal.marginsAdded({4, 30, 5, 6}), normal) << QMargins();
         QTest::newRow("truncated")
             << savedGeometry(3, normal.marginsAdded({4, 30, 5, 6}), normal).left(20) << QMargins();
         // Maximized: the saved normal geometry lies elsewhere.
-        QTest::newRow("frame apart") << savedGeometry(3, QRect(0, 0, 800, 600), normal)
-                                     << QMargins();
+        QTest::newRow("frame apart")
+            << savedGeometry(3, QRect(0, 0, 800, 600), normal) << QMargins();
     }
 
     void savedFrameMargins() {
@@ -62,16 +62,16 @@ private slots:
         const QRect laptop(0, 0, 1280, 693);
         QTest::newRow("first start at 1.5")
             << QRect(0, 0, 1220, 760) << frame << laptop << false << QRect(30, 32, 1220, 653);
-        QTest::newRow("first start at 1") << QRect(0, 0, 1220, 760) << frame
-                                          << QRect(0, 0, 1920, 1040) << false
-                                          << QRect(350, 152, 1220, 760);
+        QTest::newRow("first start at 1")
+            << QRect(0, 0, 1220, 760) << frame << QRect(0, 0, 1920, 1040) << false
+            << QRect(350, 152, 1220, 760);
         QTest::newRow("fits") << QRect(100, 80, 900, 600) << frame << laptop << true
                               << QRect(190, 58, 900, 600);
         QTest::newRow("frame past the bottom")
             << QRect(100, 80, 900, 606) << frame << laptop << false << QRect(190, 55, 900, 606);
-        QTest::newRow("second screen") << QRect(2000, 100, 1220, 760) << QMargins()
-                                       << QRect(1920, 0, 1366, 728) << false
-                                       << QRect(1920 + 73, 0, 1220, 728);
+        QTest::newRow("second screen")
+            << QRect(2000, 100, 1220, 760) << QMargins() << QRect(1920, 0, 1366, 728) << false
+            << QRect(1920 + 73, 0, 1220, 728);
         QTest::newRow("smaller than the minimum")
             << QRect(0, 0, 1220, 760) << QMargins() << QRect(0, 0, 700, 400) << false
             << QRect(-40, -50, 780, 500);
