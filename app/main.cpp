@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     {
         MainWindow window;
+        window.placeOnScreen();
         window.show();
         window.openPaths(commandLine.paths());
         exitCode = QApplication::exec();

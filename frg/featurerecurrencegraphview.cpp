@@ -326,6 +326,9 @@ void FeatureRecurrenceGraphView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void FeatureRecurrenceGraphView::wheelEvent(QWheelEvent* event) {
+    // The wheel is the view's zoom: taken here, it does not go on to scroll
+    // the panel around the view.
+    event->accept();
     const int dx = qRound(event->angleDelta().x() / 8.0);
     const int dy = qRound(event->angleDelta().y() / 8.0);
     if (dx == 0 && dy == 0)

@@ -1,12 +1,15 @@
 #include "player/queuelistwidget.h"
 
 #include "player/filedrop.h"
+#include "player/queuerowdelegate.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 
-QueueListWidget::QueueListWidget(QWidget* parent) : QListWidget(parent) {}
+QueueListWidget::QueueListWidget(QWidget* parent) : QListWidget(parent) {
+    setItemDelegate(new QueueRowDelegate(this));
+}
 
 bool QueueListWidget::isOwnDrag(const QDropEvent* event) const {
     return event->source() == this;

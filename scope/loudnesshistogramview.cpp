@@ -48,11 +48,22 @@ void LoudnessHistogramView::setActive(bool on) {
     if (active) {
         if (!refreshTimer.isActive())
             refreshTimer.start();
-        setUpdatesEnabled(true);
     } else {
         refreshTimer.stop();
-        setUpdatesEnabled(false);
     }
+    setUpdatesEnabled(active || isVisible());
+}
+
+// Shown while inactive (nothing plays), the view still paints its picture:
+// it is opaque, so without a paint the page would show what was there before.
+void LoudnessHistogramView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    setUpdatesEnabled(true);
+}
+
+void LoudnessHistogramView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    setUpdatesEnabled(active);
 }
 
 void LoudnessHistogramView::setFormat(const QAudioFormat& newFormat) {

@@ -3,6 +3,7 @@
 #include "audio/audiocapture.h"
 #include "frg/featurerecurrencegraphview.h"
 #include "scope/capturetexts.h"
+#include "scope/controlgrid.h"
 #include "scope/lissajousview.h"
 #include "scope/loudnesshistogramview.h"
 #include "scope/oscilloscope.h"
@@ -12,7 +13,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QOpenGLContext>
@@ -50,19 +50,39 @@ public:
         return page && page->hasHeightForWidth();
     }
 
+    // The least height the page needs at that width: the views take what
+    // the panel has beyond it.
     int heightForWidth(int width) const override {
         const QWidget* page = currentWidget();
         if (!page)
             return 0;
         const int minimum = minimumPageSize(page).height();
-        if (page->hasHeightForWidth() && page->layout())
-            return qMax(minimum, page->layout()->heightForWidth(width));
-        return minimum;
+        return page->hasHeightForWidth() ? qMax(minimum, page->heightForWidth(width)) : minimum;
     }
 
 private:
     static QSize minimumPageSize(const QWidget* page) {
         return page->minimumSizeHint().expandedTo(page->minimumSize());
+    }
+};
+
+// A page of the stack. Where its height depends on its width (a word-wrapped
+// label), the least height it needs at that width: the stack's layout asks
+// the pages themselves, and the preferred heights of the views would make the
+// page taller than the panel on common screens. Hidden, it asks for no room:
+// the stack's layout takes every page's minimum for its height-for-width, and
+// a page not on screen keeps the control rows of the last width it had.
+class VisualizationPage : public QWidget {
+public:
+    explicit VisualizationPage(QWidget* parent) : QWidget(parent) {}
+
+    QSize minimumSizeHint() const override {
+        return isHidden() ? QSize(0, 0) : QWidget::minimumSizeHint();
+    }
+
+    int heightForWidth(int width) const override {
+        return layout() && layout()->hasHeightForWidth() ? layout()->minimumHeightForWidth(width)
+                                                         : QWidget::heightForWidth(width);
     }
 };
 
@@ -116,9 +136,11 @@ ControlBinding::Bound within(double minimum, double maximum) {
 }
 
 QWidget* page(QWidget* parent, QVBoxLayout*& layout) {
-    auto* widget = new QWidget(parent);
+    auto* widget = new VisualizationPage(parent);
     layout = new QVBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The page's minimum is its minimumSizeHint, not a size the layout fixes.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     return widget;
 }
 
@@ -229,44 +251,44 @@ QWidget* MusicScopeView::buildScopePage() {
 QWidget* MusicScopeView::buildSpectrumPage() {
     QVBoxLayout* layout = nullptr;
     QWidget* widget = page(this, layout);
-    auto* grid = new QGridLayout;
-    grid->setContentsMargins(0, 0, 0, 0);
+    // The controls are made inside their grid, in the order they are tabbed.
+    auto* controls = new ControlGrid(widget);
     fftCombo = dataCombo<int>(
         {1024, 2048, 4096, 8192, 16384}, [](int n) { return QString::number(n); },
         tr("FFT length: larger values improve frequency resolution and reduce time resolution."),
-        widget);
+        controls);
     spectrumInput = combo({tr("L"), tr("R"), tr("Mid"), tr("Side")},
-                          tr("Spectrum input: L, R, (L+R)/2 or (L-R)/2."), widget);
+                          tr("Spectrum input: L, R, (L+R)/2 or (L-R)/2."), controls);
     scaleCombo = combo({tr("Linear"), tr("Log")},
                        tr("Frequency axis: linear from DC or logarithmic from 20 Hz, up to "
                           "Nyquist."),
-                       widget);
+                       controls);
     rangeCombo = dataCombo<int>(
         {60, 80, 100, 120}, [](int db) { return tr("-%1 dB").arg(db); },
-        tr("Lower display limit in dBFS; maximum is 0 dBFS."), widget);
+        tr("Lower display limit in dBFS; maximum is 0 dBFS."), controls);
     paletteCombo =
         combo({tr("Viridis"), tr("Fire"), tr("Gray")},
-              tr("Waterfall colors. Changing palette clears the previous history."), widget);
-    peakBox = checkBox(tr("Peak"), tr("Show per-bin peak envelope with 12 dB/s decay."), widget);
+              tr("Waterfall colors. Changing palette clears the previous history."), controls);
+    peakBox = checkBox(tr("Peak"), tr("Show per-bin peak envelope with 12 dB/s decay."), controls);
     smoothingSpin = doubleSpin(
-        2, 0.1, tr("Exponential smoothing of dB values: 0 = instant, 0.99 = slow."), widget);
-    historySpin = intSpin(50, QString(), widget);
+        2, 0.1, tr("Exponential smoothing of dB values: 0 = instant, 0.99 = slow."), controls);
+    historySpin = intSpin(50, QString(), controls);
     historySpin->setToolTip(tr("Waterfall history in FFT rows. Time span depends on FFT length "
                                "and sample rate."));
 
-    grid->addWidget(new QLabel(tr("FFT"), widget), 0, 0);
-    grid->addWidget(fftCombo, 0, 1);
-    grid->addWidget(new QLabel(tr("Input"), widget), 0, 2);
-    grid->addWidget(spectrumInput, 0, 3);
-    grid->addWidget(scaleCombo, 0, 4);
-    grid->addWidget(rangeCombo, 0, 5);
-    grid->addWidget(new QLabel(tr("Avg"), widget), 1, 0);
-    grid->addWidget(smoothingSpin, 1, 1);
-    grid->addWidget(new QLabel(tr("Rows"), widget), 1, 2);
-    grid->addWidget(historySpin, 1, 3);
-    grid->addWidget(paletteCombo, 1, 4);
-    grid->addWidget(peakBox, 1, 5);
-    layout->addLayout(grid);
+    controls->addRow({{new QLabel(tr("FFT"), controls), 1},
+                      {fftCombo, 1},
+                      {new QLabel(tr("Input"), controls), 1},
+                      {spectrumInput, 1},
+                      {scaleCombo, 1},
+                      {rangeCombo, 1}});
+    controls->addRow({{new QLabel(tr("Avg"), controls), 1},
+                      {smoothingSpin, 1},
+                      {new QLabel(tr("Rows"), controls), 1},
+                      {historySpin, 1},
+                      {paletteCombo, 1},
+                      {peakBox, 1}});
+    layout->addWidget(controls);
 
     spectrum = new SpectrumAnalyzer(widget);
     layout->addWidget(spectrum, 1);
@@ -276,45 +298,47 @@ QWidget* MusicScopeView::buildSpectrumPage() {
 QWidget* MusicScopeView::buildLissajousPage() {
     QVBoxLayout* layout = nullptr;
     QWidget* widget = page(this, layout);
+    // The controls are made inside their grid, in the order they are tabbed.
+    auto* controls = new ControlGrid(widget);
     const QStringList sources{tr("L"), tr("R"), tr("Mid"), tr("Side")};
-    xCombo = combo(sources, tr("Horizontal axis: L, R, (L+R)/2 or (L-R)/2."), widget);
-    yCombo = combo(sources, tr("Vertical axis: L, R, (L+R)/2 or (L-R)/2."), widget);
+    xCombo = combo(sources, tr("Horizontal axis: L, R, (L+R)/2 or (L-R)/2."), controls);
+    yCombo = combo(sources, tr("Vertical axis: L, R, (L+R)/2 or (L-R)/2."), controls);
     lissajousColor = combo({tr("Cyan"), tr("Time"), tr("Velocity"), tr("Rainbow")},
                            tr("Color by age in the current trace or by visual speed; Cyan is "
                               "monochrome."),
-                           widget);
+                           controls);
     const auto number = [](int n) { return QString::number(n); };
     pointsCombo = dataCombo<int>({256, 512, 1024, 2048, 4096, 8192}, number,
-                                 tr("Number of recent audio samples drawn per frame."), widget);
+                                 tr("Number of recent audio samples drawn per frame."), controls);
     fpsCombo = dataCombo<int>({15, 30, 45, 60}, number,
-                              tr("Display refresh rate. Lower values reduce CPU use."), widget);
+                              tr("Display refresh rate. Lower values reduce CPU use."), controls);
     gainXSpin = doubleSpin(
-        1, 0.2, tr("X display gain before soft clipping. Does not affect playback."), widget);
+        1, 0.2, tr("X display gain before soft clipping. Does not affect playback."), controls);
     gainYSpin = doubleSpin(
-        1, 0.2, tr("Y display gain before soft clipping. Does not affect playback."), widget);
+        1, 0.2, tr("Y display gain before soft clipping. Does not affect playback."), controls);
     trailSpin = doubleSpin(
-        2, 0.05, tr("Phosphor retention per frame: 0 = instant, 0.99 = long trail."), widget);
-    haloSpin = doubleSpin(2, 0.1, tr("Intensity of the luminous halo."), widget);
-    gridBox = checkBox(tr("Grid"), tr("Show the XY grid and zero axes."), widget);
-    glowBox = checkBox(tr("Glow"), tr("Enable the luminous halo and additive trace."), widget);
+        2, 0.05, tr("Phosphor retention per frame: 0 = instant, 0.99 = long trail."), controls);
+    haloSpin = doubleSpin(2, 0.1, tr("Intensity of the luminous halo."), controls);
+    gridBox = checkBox(tr("Grid"), tr("Show the XY grid and zero axes."), controls);
+    glowBox = checkBox(tr("Glow"), tr("Enable the luminous halo and additive trace."), controls);
     smoothBox = checkBox(tr("Smooth"),
                          tr("Use cubic interpolation for a smoother trace; disable to reduce CPU "
                             "use."),
-                         widget);
+                         controls);
 
-    auto* grid = new QGridLayout;
     const QList<QPair<QString, QWidget*>> pairs{
         {tr("X"), xCombo},           {tr("Y"), yCombo},         {tr("Color"), lissajousColor},
         {tr("Gain X"), gainXSpin},   {tr("Gain Y"), gainYSpin}, {tr("Trail"), trailSpin},
         {tr("Points"), pointsCombo}, {tr("FPS"), fpsCombo},     {tr("Halo"), haloSpin}};
-    for (int i = 0; i < pairs.size(); ++i) {
-        grid->addWidget(new QLabel(pairs[i].first, widget), i / 3, (i % 3) * 2);
-        grid->addWidget(pairs[i].second, i / 3, (i % 3) * 2 + 1);
+    for (int row = 0; row < 3; ++row) {
+        QList<ControlGrid::Cell> cells;
+        for (int i = row * 3; i < row * 3 + 3; ++i)
+            cells << ControlGrid::Cell{new QLabel(pairs[i].first, controls), 1}
+                  << ControlGrid::Cell{pairs[i].second, 1};
+        controls->addRow(cells);
     }
-    grid->addWidget(gridBox, 3, 0, 1, 2);
-    grid->addWidget(glowBox, 3, 2, 1, 2);
-    grid->addWidget(smoothBox, 3, 4, 1, 2);
-    layout->addLayout(grid);
+    controls->addRow({{gridBox, 2}, {glowBox, 2}, {smoothBox, 2}});
+    layout->addWidget(controls);
 
     lissajous = new LissajousView(widget);
     lissajous->setMinimumSize(160, 120);
@@ -345,6 +369,9 @@ QWidget* MusicScopeView::buildLoudnessPage() {
     layout->addLayout(row);
 
     loudness = new LoudnessHistogramView(widget);
+    // Lower than the view's own 200: the page then fits the panel of a
+    // 1920 x 1080 screen at scale 1.5.
+    loudness->setMinimumSize(340, 165);
     loudness->setActive(false);
     loudness->setToolTip(tr("3-second K-weighted stereo loudness; P95-P10 is ungated, not "
                             "standardized LRA. At sample rates other than 48 kHz the original "
@@ -356,38 +383,44 @@ QWidget* MusicScopeView::buildLoudnessPage() {
 QWidget* MusicScopeView::buildGraphPage() {
     QVBoxLayout* layout = nullptr;
     QWidget* widget = page(this, layout);
-    graphInput = combo({tr("Left"), tr("Right"), tr("Mid"), tr("Side")}, QString(), widget);
-    windowSpin = intSpin(1, tr(" s"), widget);
-    densitySpin = intSpin(1, tr(" pts/s"), widget);
-    knnSpin = intSpin(1, QString(), widget);
-    updateSpin = intSpin(1, tr(" s"), widget);
-    graphColor = combo({tr("Frequency"), tr("Vibrant"), tr("Pastel")}, QString(), widget);
-    autoGrabBox = checkBox(tr("Auto grab"), QString(), widget);
-    rotateBox = checkBox(tr("Rotate"), QString(), widget);
-    legendBox = checkBox(tr("Legend"), QString(), widget);
-    grabButton = new QPushButton(tr("Grab"), widget);
+    // The controls are made inside their grid, in the order they are tabbed.
+    auto* controls = new ControlGrid(widget);
+    graphInput = combo({tr("Left"), tr("Right"), tr("Mid"), tr("Side")}, QString(), controls);
+    windowSpin = intSpin(1, tr(" s"), controls);
+    densitySpin = intSpin(1, tr(" pts/s"), controls);
+    knnSpin = intSpin(1, QString(), controls);
+    updateSpin = intSpin(1, tr(" s"), controls);
+    graphColor = combo({tr("Frequency"), tr("Vibrant"), tr("Pastel")}, QString(), controls);
+    autoGrabBox = checkBox(tr("Auto grab"), QString(), controls);
+    rotateBox = checkBox(tr("Rotate"), QString(), controls);
+    legendBox = checkBox(tr("Legend"), QString(), controls);
+    grabButton = new QPushButton(tr("Grab"), controls);
     grabButton->setEnabled(false);
-    resetViewButton = new QPushButton(tr("Reset view"), widget);
+    resetViewButton = new QPushButton(tr("Reset view"), controls);
 
-    auto* grid = new QGridLayout;
     const QList<QPair<QString, QWidget*>> pairs{{tr("Input"), graphInput},
                                                 {tr("Window"), windowSpin},
                                                 {tr("Density"), densitySpin},
                                                 {tr("k-NN"), knnSpin},
                                                 {tr("Update"), updateSpin}};
+    QList<ControlGrid::Cell> cells;
     for (int i = 0; i < pairs.size(); ++i) {
-        grid->addWidget(new QLabel(pairs[i].first, widget), i / 3, (i % 3) * 2);
-        grid->addWidget(pairs[i].second, i / 3, (i % 3) * 2 + 1);
+        cells << ControlGrid::Cell{new QLabel(pairs[i].first, controls), 1}
+              << ControlGrid::Cell{pairs[i].second, 1};
+        if (i == 2) {
+            controls->addRow(cells);
+            cells.clear();
+        }
     }
-    grid->addWidget(graphColor, 1, 4, 1, 2);
-    grid->addWidget(autoGrabBox, 2, 0);
-    grid->addWidget(rotateBox, 2, 1);
-    grid->addWidget(legendBox, 2, 2);
-    grid->addWidget(grabButton, 2, 3);
-    grid->addWidget(resetViewButton, 2, 4, 1, 2);
-    layout->addLayout(grid);
+    controls->addRow(cells << ControlGrid::Cell{graphColor, 2});
+    controls->addRow(
+        {{autoGrabBox, 1}, {rotateBox, 1}, {legendBox, 1}, {grabButton, 1}, {resetViewButton, 2}});
+    layout->addWidget(controls);
 
     graph = new FeatureRecurrenceGraphView(widget);
+    // Lower than the view's own 240: the page then fits the panel of a
+    // 1920 x 1080 screen at scale 1.5 and of the common laptop screens.
+    graph->setMinimumSize(320, 110);
     graph->setToolTip(tr("Original 3D recurrence graph. Drag to rotate, wheel to zoom. Edges "
                          "connect similar acoustic feature vectors, not physical distances."));
     layout->addWidget(graph, 1);
@@ -561,8 +594,11 @@ void MusicScopeView::resetViews() {
     packetsStale = false;
 }
 
+// The scroll area makes this its widget's least height: the least the panel
+// needs at that width (the preferred heights of the views would make every
+// page scroll on common screens).
 int MusicScopeView::heightForWidth(int width) const {
-    return layout() ? layout()->heightForWidth(width) : QWidget::heightForWidth(width);
+    return layout() ? layout()->minimumHeightForWidth(width) : QWidget::heightForWidth(width);
 }
 
 void MusicScopeView::showEvent(QShowEvent* event) {

@@ -7,6 +7,7 @@
 #include "ui/elidinglabel.h"
 #include "ui/statusmessages.h"
 #include "ui/tintedicon.h"
+#include "ui/windowplacement.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -27,6 +28,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QShortcut>
@@ -525,12 +527,31 @@ void MainWindow::buildMenus() {
 
 void MainWindow::restoreWindowState() {
     QSettings settings;
-    restoreGeometry(settings.value(QStringLiteral("window/geometry")).toByteArray());
+    const QByteArray geometry = settings.value(QStringLiteral("window/geometry")).toByteArray();
+    restoredGeometry = restoreGeometry(geometry);
+    restoredFrame = WindowPlacement::savedFrameMargins(geometry);
     splitter->restoreState(
         settings.value(QStringLiteral("window/listeningSplitter")).toByteArray());
     toggleLibrary->setChecked(
         settings.value(QStringLiteral("window/libraryVisible"), true).toBool());
     toggleQueue->setChecked(settings.value(QStringLiteral("window/queueVisible"), true).toBool());
+}
+
+void MainWindow::placeOnScreen() {
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    QScreen* screen = QGuiApplication::screenAt(geometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    // Before its first show a window's frame is unknown: a restored geometry
+    // brings the frame it had.
+    const QMargins frame = restoredGeometry ? restoredFrame : WindowPlacement::assumedFrame();
+    if (restoredGeometry && WindowPlacement::fits(geometry(), frame, available))
+        return;
+    setGeometry(WindowPlacement::fitted(geometry(), frame, available, minimumSize()));
 }
 
 void MainWindow::saveWindowSettings() {

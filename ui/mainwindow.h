@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMainWindow>
+#include <QMargins>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -58,6 +59,12 @@ public:
     // second start): appended to the queue, and the first track is played.
     void openPaths(const QStringList& paths) override;
 
+    // Before the first show: a window that would not lie inside its screen's
+    // available geometry (a first start, a geometry saved on a larger screen
+    // or at a smaller scale) is fitted into it and centred; a restored
+    // geometry that lies inside is left as it is.
+    void placeOnScreen();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -76,6 +83,8 @@ private:
     void applyStyleSheet();
     void buildMenus();
     void restoreWindowState();
+    bool restoredGeometry = false;
+    QMargins restoredFrame; // the frame around the restored geometry, as it was
     void saveWindowSettings();
     void buildKeyboardShortcuts();
     bool acceptWindowDrop(QDropEvent* event);
