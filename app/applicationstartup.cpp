@@ -1,4 +1,5 @@
 #include "app/applicationstartup.h"
+#include "app/version.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -22,5 +23,5 @@ void ApplicationStartup::configureApplication() {
 void ApplicationStartup::setIdentity() {
     QCoreApplication::setOrganizationName(QStringLiteral("Studio Arvenna"));
     QCoreApplication::setApplicationName(QStringLiteral("Ondavox"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ONDAVOX_VERSION_TEXT));
 }

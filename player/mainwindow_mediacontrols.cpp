@@ -3,11 +3,13 @@
 // nothing here either and the texts, the log and the enabled states follow as
 // they do for a click.
 #include "artwork/albumview.h"
+#include "player/appcommandfilter.h"
 #include "ui/mainwindow.h"
 #ifdef ONDAVOX_DESKTOP_INTEGRATION
 #include "player/mprisservice.h"
 #endif
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QMediaPlayer>
 #include <QPushButton>
@@ -35,11 +37,22 @@ void MainWindow::announceSeek(qint64 positionMs) {
         mpris->announceSeek(positionMs);
 }
 #else
-// Windows has no session bus to offer the media controls on: nothing to start
-// and nothing to tell.
-void MainWindow::startMediaControls() {}
+// Windows has no session bus to offer the media controls on; its media keys
+// reach the window as WM_APPCOMMAND messages instead. Nothing to tell.
+void MainWindow::startMediaControls() {
+#ifdef Q_OS_WIN
+    appCommands = new AppCommandFilter(*this);
+    QCoreApplication::instance()->installNativeEventFilter(appCommands);
+#endif
+}
 
-void MainWindow::stopMediaControls() {}
+void MainWindow::stopMediaControls() {
+    if (!appCommands)
+        return;
+    QCoreApplication::instance()->removeNativeEventFilter(appCommands);
+    delete appCommands;
+    appCommands = nullptr;
+}
 
 void MainWindow::announceMediaState() {}
 

@@ -14,6 +14,7 @@
 #include "player/queuelistwidget.h"
 
 class AlbumView;
+class AppCommandFilter;
 class MprisService;
 class ElidingLabel;
 class MusicScopeView;
@@ -58,6 +59,8 @@ public:
     // Files, folders and playlists opened from outside (the command line, a
     // second start): appended to the queue, and the first track is played.
     void openPaths(const QStringList& paths) override;
+    // Shows the window in front, as a second start with files asks for.
+    void raiseWindow() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -240,10 +243,11 @@ private:
     void previous() override;
     void setVolumePercent(int percent) override;
     void setRepeat(bool repeat) override;
-    void raiseWindow() override;
     void quit() override;
 
     MprisService* mpris = nullptr;
+    // The media keys of Windows (WM_APPCOMMAND), on the application.
+    AppCommandFilter* appCommands = nullptr;
     // ---- end of media controls ----
 
     // ---- Playback diagnostics log (player/mainwindow_log.cpp) ----

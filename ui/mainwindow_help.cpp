@@ -13,6 +13,18 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+namespace {
+
+// The licence document: the program's own terms, then the components it is
+// built with and their licences.
+QStringList documentParts(const QString& fileName) {
+    if (fileName == QLatin1String("LICENSE.txt"))
+        return {fileName, QStringLiteral("THIRD-PARTY-NOTICES.txt")};
+    return {fileName};
+}
+
+} // namespace
+
 void MainWindow::connectHelp() {
     const bool italianStored =
         QSettings().value(QStringLiteral("ui/language"), QStringLiteral("en")).toString() ==
@@ -55,13 +67,17 @@ void MainWindow::showDocument(const QString& title, const QString& fileName) {
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
 
-    QFile file(QStringLiteral(":/docs/") + fileName);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QString content = QString::fromUtf8(file.readAll());
+    QStringList contents;
+    for (const QString& part : documentParts(fileName)) {
+        QFile file(QStringLiteral(":/docs/") + part);
+        if (file.open(QIODevice::ReadOnly))
+            contents.append(QString::fromUtf8(file.readAll()));
+    }
+    if (!contents.isEmpty()) {
         if (fileName.endsWith(QLatin1String(".html")))
-            browser->setHtml(content);
+            browser->setHtml(contents.join(QString()));
         else
-            browser->setPlainText(content);
+            browser->setPlainText(contents.join(QStringLiteral("\n\n")));
     }
     dialog.exec();
 }

@@ -135,7 +135,8 @@ private slots:
         QCOMPARE(guide.title, QString("Ondavox user guide"));
     }
 
-    void licenseIsPlainText() {
+    // The program's own terms whole, then the third-party notices.
+    void licenseIsPlainTextFollowedByTheNotices() {
         MainWindow window;
         SeenDialog seen;
         ModalCloser closer(seen);
@@ -143,7 +144,13 @@ private slots:
         QCOMPARE(seen.title, QString("Freeware license"));
         QFile file(":/docs/LICENSE.txt");
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(seen.document, QString::fromUtf8(file.readAll()));
+        QFile notices(":/docs/THIRD-PARTY-NOTICES.txt");
+        QVERIFY(notices.open(QIODevice::ReadOnly));
+        QCOMPARE(seen.document, QString::fromUtf8(file.readAll()) + "\n\n" +
+                                    QString::fromUtf8(notices.readAll()));
+        for (const char* component : {"Qt 5.15", "FFTW", "Eigen", "nanoflann"})
+            QVERIFY2(seen.document.contains(component), component);
+        QVERIFY(seen.document.contains("GPL-2.0-or-later"));
     }
 
     void aboutNamesVersionQtAndPlatform() {
