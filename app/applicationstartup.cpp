@@ -1,5 +1,4 @@
 #include "app/applicationstartup.h"
-#include "app/version.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -17,6 +17,8 @@ constexpr int AnswerTimeoutMs = 10000;
 // Tells a hand-off from anything else that opens the pipe.
 constexpr quint32 HandOffMagic = 0x4f4e4431; // "OND1"
 constexpr char Taken = 'T';
+// Far more paths than a command line holds.
+constexpr qint64 MaxMessageBytes = 4 * 1024 * 1024;
 
 QString userName() {
     QString user = qEnvironmentVariable("USERNAME");
@@ -104,14 +106,20 @@ void LocalInstanceHandOff::readFrom(QLocalSocket* socket) {
     in.setVersion(QDataStream::Qt_5_15);
     in.startTransaction();
     quint32 magic = 0;
-    QStringList paths;
-    in >> magic >> paths;
-    if (!in.commitTransaction())
+    in >> magic;
+    if (in.status() == QDataStream::ReadPastEnd) {
+        in.rollbackTransaction();
         return; // the rest of the message is still on its way
-    if (magic != HandOffMagic) {
+    }
+    if (magic != HandOffMagic || socket->bytesAvailable() > MaxMessageBytes) {
+        in.abortTransaction();
         socket->abort();
         return;
     }
+    QStringList paths;
+    in >> paths;
+    if (!in.commitTransaction())
+        return;
     socket->putChar(Taken);
     socket->flush();
     if (receiver)

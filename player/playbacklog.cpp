@@ -1,7 +1,6 @@
 #include "player/playbacklog.h"
 
 #include "player/playernames.h"
-#include "app/version.h"
 
 #include <QFile>
 

@@ -1,6 +1,5 @@
 #include "ui/mainwindow.h"
 
-#include "app/version.h"
 #include "artwork/albumview.h"
 #include "player/filedrop.h"
 #include "scope/musicscopeview.h"

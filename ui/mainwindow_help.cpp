@@ -1,6 +1,8 @@
 // Help, about, licence and language dialogs: MainWindow operations.
 #include "ui/mainwindow.h"
 
+#include "ui/platformsections.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
@@ -75,7 +77,8 @@ void MainWindow::showDocument(const QString& title, const QString& fileName) {
     }
     if (!contents.isEmpty()) {
         if (fileName.endsWith(QLatin1String(".html")))
-            browser->setHtml(contents.join(QString()));
+            browser->setHtml(PlatformSections::keep(contents.join(QString()),
+                                                    PlatformSections::current()));
         else
             browser->setPlainText(contents.join(QStringLiteral("\n\n")));
     }

@@ -1,6 +1,5 @@
 #include "tests/support/testenvironment.h"
 
-#include "app/version.h"
 
 #include <QCoreApplication>
 #include <QDir>

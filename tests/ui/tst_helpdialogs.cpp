@@ -1,5 +1,6 @@
 #include "tests/support/testenvironment.h"
 #include "ui/mainwindow.h"
+#include "ui/platformsections.h"
 
 #include <QAction>
 #include <QApplication>
@@ -69,7 +70,10 @@ QString plainResource(const QString& name) {
     QFile file(":/docs/" + name);
     file.open(QIODevice::ReadOnly);
     QTextBrowser browser;
-    browser.setHtml(QString::fromUtf8(file.readAll()));
+    const QString html = QString::fromUtf8(file.readAll());
+    browser.setHtml(name.endsWith(".html")
+                        ? PlatformSections::keep(html, PlatformSections::current())
+                        : html);
     return browser.toPlainText();
 }
 
