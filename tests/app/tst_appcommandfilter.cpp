@@ -1,5 +1,6 @@
 // The media keys of Windows: each WM_APPCOMMAND the program acts on presses
 // the matching control, the others go on to the system.
+#include "tests/support/testenvironment.h"
 #include "player/appcommandfilter.h"
 #include "player/mediacontrols.h"
 
@@ -99,5 +100,5 @@ private slots:
 #endif
 };
 
-QTEST_GUILESS_MAIN(TestAppCommandFilter)
+ONDAVOX_TEST_MAIN(TestAppCommandFilter)
 #include "tst_appcommandfilter.moc"

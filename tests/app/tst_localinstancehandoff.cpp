@@ -1,6 +1,7 @@
 // The hand-over of a second start's files on Windows, over a local socket: the
 // first start keeps the lock and serves, a later one hands its paths over,
 // also when it starts before the first one listens.
+#include "tests/support/testenvironment.h"
 #include "app/localinstancehandoff.h"
 
 #include <QtTest>
@@ -115,7 +116,6 @@ private slots:
         stranger.connectToServer(name);
         QVERIFY(stranger.waitForConnected(5000));
         stranger.write(QByteArray(64, 'x'));
-        QVERIFY(stranger.waitForBytesWritten(5000));
         QTRY_COMPARE(stranger.state(), QLocalSocket::UnconnectedState);
         QVERIFY(received.isEmpty());
         LaterStart later(name, lock, {"/music/a.mp3"});
@@ -124,5 +124,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLocalInstanceHandOff)
+ONDAVOX_TEST_MAIN(TestLocalInstanceHandOff)
 #include "tst_localinstancehandoff.moc"

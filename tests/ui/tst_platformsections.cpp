@@ -1,4 +1,5 @@
 // The user guide shows the parts written for the system it runs on.
+#include "tests/support/testenvironment.h"
 #include "ui/platformsections.h"
 
 #include <QFile>
@@ -71,5 +72,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPlatformSections)
+ONDAVOX_TEST_MAIN(TestPlatformSections)
 #include "tst_platformsections.moc"
