@@ -1,11 +1,14 @@
 #include "app/localinstancehandoff.h"
 
-#include <QCoreApplication>
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
 #include <QThread>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -70,6 +73,11 @@ bool LocalInstanceHandOff::sendTo(const QStringList& paths) const {
     socket.connectToServer(name);
     if (!socket.waitForConnected(ConnectTimeoutMs))
         return false;
+#ifdef Q_OS_WIN
+    // Windows lets a program bring its window to the front only when the one
+    // in front allows it: this start, which the user just made, does.
+    AllowSetForegroundWindow(ASFW_ANY);
+#endif
     QByteArray message;
     QDataStream out(&message, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_5_15);
