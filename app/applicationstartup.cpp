@@ -22,5 +22,5 @@ void ApplicationStartup::configureApplication() {
 void ApplicationStartup::setIdentity() {
     QCoreApplication::setOrganizationName(QStringLiteral("Studio Arvenna"));
     QCoreApplication::setApplicationName(QStringLiteral("Ondavox"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ONDAVOX_VERSION_TEXT));
 }

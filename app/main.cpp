@@ -9,6 +9,9 @@
 #include "app/runninginstance.h"
 #include "player/mprisnames.h"
 #endif
+#ifdef Q_OS_WIN
+#include "app/localinstancehandoff.h"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -84,9 +87,13 @@ int main(int argc, char** argv) {
 #ifdef ONDAVOX_DESKTOP_INTEGRATION
     if (handToRunningInstance(commandLine.paths()))
         return 0;
+#elif defined(Q_OS_WIN)
+    // Windows has no session bus: the running program listens on a local socket.
+    LocalInstanceHandOff handOff(LocalInstanceHandOff::defaultName(),
+                                 LocalInstanceHandOff::defaultLockPath());
+    if (handOff.handOver(commandLine.paths()))
+        return 0;
 #endif
-    // Without the session bus (Windows) there is no running instance to hand
-    // the files to: every start opens its own window with its files.
 
     int exitCode = 0;
     {
@@ -94,6 +101,12 @@ int main(int argc, char** argv) {
         window.placeOnScreen();
         window.show();
         window.openPaths(commandLine.paths());
+#ifdef Q_OS_WIN
+        handOff.serve([&window](const QStringList& paths) {
+            window.openPaths(paths);
+            window.raiseWindow();
+        });
+#endif
         exitCode = QApplication::exec();
         // The close sequence has written everything the program keeps.
         endProcessAfterClose(exitCode);

@@ -1,4 +1,5 @@
 # Windows settings of the build (mingw-w64 cross build or native).
+enable_language(RC)
 
 # The Windows C runtime declares M_PI and the other math constants only with
 # _USE_MATH_DEFINES, and -std=c++17 (strict ANSI) hides them on mingw-w64 too.
@@ -30,4 +31,27 @@ function(ondavox_copy_qt_catalogues target folder)
                 "${ONDAVOX_QT_CATALOGUE_SOURCE}/${catalogue}" "${folder}/translations/${catalogue}"
             VERBATIM)
     endforeach()
+endfunction()
+
+# ondavox_windows_resources(<target>): the icon (every size Explorer and the
+# task bar ask for, made from the program's 256 px PNG when it changes), the
+# version information of project() and the application manifest, compiled
+# into the executable with windres.
+function(ondavox_windows_resources target)
+    find_program(ONDAVOX_CONVERT convert REQUIRED)
+    set(dir ${PROJECT_BINARY_DIR}/windows-resources)
+    set(ONDAVOX_ICO ${dir}/ondavox.ico)
+    set(ONDAVOX_MANIFEST ${dir}/ondavox.manifest)
+    set(ONDAVOX_VERSION_QUAD ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)
+    add_custom_command(OUTPUT ${ONDAVOX_ICO}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+        COMMAND ${ONDAVOX_CONVERT} ${PROJECT_SOURCE_DIR}/resources/icons/ondavox.png
+            -background none -define icon:auto-resize=256,128,64,48,32,24,16 ${ONDAVOX_ICO}
+        DEPENDS ${PROJECT_SOURCE_DIR}/resources/icons/ondavox.png
+        COMMENT "Making ondavox.ico")
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/ondavox.manifest ${ONDAVOX_MANIFEST} @ONLY)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/ondavox.rc.in ${dir}/ondavox.rc @ONLY)
+    set_source_files_properties(${dir}/ondavox.rc PROPERTIES
+        OBJECT_DEPENDS "${ONDAVOX_ICO};${ONDAVOX_MANIFEST}")
+    target_sources(${target} PRIVATE ${dir}/ondavox.rc)
 endfunction()

@@ -3,6 +3,7 @@
 // nothing here either and the texts, the log and the enabled states follow as
 // they do for a click.
 #include "artwork/albumview.h"
+#include "player/appcommandfilter.h"
 #include "player/queuestep.h"
 #include "ui/elidinglabel.h"
 #include "ui/mainwindow.h"
@@ -10,6 +11,7 @@
 #include "player/mprisservice.h"
 #endif
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QMediaPlayer>
@@ -38,11 +40,22 @@ void MainWindow::announceSeek(qint64 positionMs) {
         mpris->announceSeek(positionMs);
 }
 #else
-// Windows has no session bus to offer the media controls on: nothing to start
-// and nothing to tell.
-void MainWindow::startMediaControls() {}
+// Windows has no session bus to offer the media controls on; its media keys
+// reach the window as WM_APPCOMMAND messages instead. Nothing to tell.
+void MainWindow::startMediaControls() {
+#ifdef Q_OS_WIN
+    appCommands = new AppCommandFilter(*this);
+    QCoreApplication::instance()->installNativeEventFilter(appCommands);
+#endif
+}
 
-void MainWindow::stopMediaControls() {}
+void MainWindow::stopMediaControls() {
+    if (!appCommands)
+        return;
+    QCoreApplication::instance()->removeNativeEventFilter(appCommands);
+    delete appCommands;
+    appCommands = nullptr;
+}
 
 void MainWindow::announceMediaState() {}
 

@@ -15,7 +15,7 @@ void appendBoundedLogEntry(QStringList& log, const QString& entry) {
 }
 
 QString playbackLogText(const QStringList& log) {
-    return QStringLiteral("Ondavox 1.0.0 | Qt %1\n").arg(QString::fromLatin1(qVersion())) +
+    return QStringLiteral("Ondavox " ONDAVOX_VERSION_TEXT " | Qt %1\n").arg(QString::fromLatin1(qVersion())) +
            log.join(QLatin1Char('\n'));
 }
 

@@ -73,7 +73,7 @@ bool isTextField(const QWidget* widget) {
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle(QStringLiteral("Ondavox 1.0.0 - Studio Arvenna"));
+    setWindowTitle(QStringLiteral("Ondavox " ONDAVOX_VERSION_TEXT " - Studio Arvenna"));
     resize(1220, 760);
     setMinimumSize(780, 500);
     applyPalette();

@@ -14,6 +14,7 @@
 #include "player/queuelistwidget.h"
 
 class AlbumView;
+class AppCommandFilter;
 class MprisService;
 class ElidingLabel;
 class MusicScopeView;
@@ -58,6 +59,8 @@ public:
     // Files, folders and playlists opened from outside (the command line, a
     // second start): appended to the queue, and the first track is played.
     void openPaths(const QStringList& paths) override;
+    // Shows the window in front, as a second start with files asks for.
+    void raiseWindow() override;
 
     // Before the first show: a window that would not lie inside its screen's
     // available geometry (a first start, a geometry saved on a larger screen
@@ -251,10 +254,11 @@ private:
     void cueTrack(const QString& path);
     void setVolumePercent(int percent) override;
     void setRepeat(bool repeat) override;
-    void raiseWindow() override;
     void quit() override;
 
     MprisService* mpris = nullptr;
+    // The media keys of Windows (WM_APPCOMMAND), on the application.
+    AppCommandFilter* appCommands = nullptr;
     // ---- end of media controls ----
 
     // ---- Playback diagnostics log (player/mainwindow_log.cpp) ----

@@ -1,6 +1,8 @@
 // Help, about, licence and language dialogs: MainWindow operations.
 #include "ui/mainwindow.h"
 
+#include "ui/platformsections.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
@@ -12,6 +14,18 @@
 #include <QSysInfo>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+
+namespace {
+
+// The licence document: the program's own terms, then the components it is
+// built with and their licences.
+QStringList documentParts(const QString& fileName) {
+    if (fileName == QLatin1String("LICENSE.txt"))
+        return {fileName, QStringLiteral("THIRD-PARTY-NOTICES.txt")};
+    return {fileName};
+}
+
+} // namespace
 
 void MainWindow::connectHelp() {
     const bool italianStored =
@@ -55,13 +69,18 @@ void MainWindow::showDocument(const QString& title, const QString& fileName) {
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
 
-    QFile file(QStringLiteral(":/docs/") + fileName);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QString content = QString::fromUtf8(file.readAll());
+    QStringList contents;
+    for (const QString& part : documentParts(fileName)) {
+        QFile file(QStringLiteral(":/docs/") + part);
+        if (file.open(QIODevice::ReadOnly))
+            contents.append(QString::fromUtf8(file.readAll()));
+    }
+    if (!contents.isEmpty()) {
         if (fileName.endsWith(QLatin1String(".html")))
-            browser->setHtml(content);
+            browser->setHtml(PlatformSections::keep(contents.join(QString()),
+                                                    PlatformSections::current()));
         else
-            browser->setPlainText(content);
+            browser->setPlainText(contents.join(QStringLiteral("\n\n")));
     }
     dialog.exec();
 }

@@ -6,7 +6,11 @@ if(NOT rc EQUAL 0)
 endif()
 foreach(installed bin/ondavox
         share/applications/com.studioarvenna.Ondavox.desktop
+        share/icons/hicolor/48x48/apps/ondavox.png
+        share/icons/hicolor/64x64/apps/ondavox.png
+        share/icons/hicolor/128x128/apps/ondavox.png
         share/icons/hicolor/256x256/apps/ondavox.png
+        share/man/man1/ondavox.1
         share/metainfo/com.studioarvenna.Ondavox.metainfo.xml)
     if(NOT EXISTS "${PREFIX}/${installed}")
         message(FATAL_ERROR "not installed: ${installed}")
@@ -45,3 +49,9 @@ foreach(shot IN LISTS shots)
         message(FATAL_ERROR "screenshot not in docs/: ${shot}")
     endif()
 endforeach()
+
+# The AppStream release is the version of project().
+string(FIND "${metainfo}" "<release version=\"${VERSION}\"" found)
+if(found EQUAL -1)
+    message(FATAL_ERROR "the metainfo's release is not ${VERSION}")
+endif()

@@ -1,5 +1,6 @@
 #include "tests/support/testenvironment.h"
 
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -44,7 +45,7 @@ void TestEnvironment::applyIdentity() {
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setOrganizationName(QStringLiteral("Studio Arvenna"));
     QCoreApplication::setApplicationName(QStringLiteral("Ondavox"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ONDAVOX_VERSION_TEXT));
 #ifdef Q_OS_WIN
     // Windows gives the data folders from the user's profile, not from HOME:
     // in test mode they are the profile's "qttest" folders, which every test

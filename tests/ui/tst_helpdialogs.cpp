@@ -1,5 +1,6 @@
 #include "tests/support/testenvironment.h"
 #include "ui/mainwindow.h"
+#include "ui/platformsections.h"
 
 #include <QAction>
 #include <QApplication>
@@ -69,7 +70,10 @@ QString plainResource(const QString& name) {
     QFile file(":/docs/" + name);
     file.open(QIODevice::ReadOnly);
     QTextBrowser browser;
-    browser.setHtml(QString::fromUtf8(file.readAll()));
+    const QString html = QString::fromUtf8(file.readAll());
+    browser.setHtml(name.endsWith(".html")
+                        ? PlatformSections::keep(html, PlatformSections::current())
+                        : html);
     return browser.toPlainText();
 }
 
@@ -135,7 +139,8 @@ private slots:
         QCOMPARE(guide.title, QString("Ondavox user guide"));
     }
 
-    void licenseIsPlainText() {
+    // The program's own terms whole, then the third-party notices.
+    void licenseIsPlainTextFollowedByTheNotices() {
         MainWindow window;
         SeenDialog seen;
         ModalCloser closer(seen);
@@ -143,7 +148,13 @@ private slots:
         QCOMPARE(seen.title, QString("Freeware license"));
         QFile file(":/docs/LICENSE.txt");
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(seen.document, QString::fromUtf8(file.readAll()));
+        QFile notices(":/docs/THIRD-PARTY-NOTICES.txt");
+        QVERIFY(notices.open(QIODevice::ReadOnly));
+        QCOMPARE(seen.document, QString::fromUtf8(file.readAll()) + "\n\n" +
+                                    QString::fromUtf8(notices.readAll()));
+        for (const char* component : {"Qt 5.15", "FFTW", "Eigen", "nanoflann"})
+            QVERIFY2(seen.document.contains(component), component);
+        QVERIFY(seen.document.contains("GPL-2.0-or-later"));
     }
 
     void aboutNamesVersionQtAndPlatform() {
