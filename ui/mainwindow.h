@@ -40,6 +40,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QUrl;
 class QVBoxLayout;
+class RegularFile;
 class StatusMessages;
 
 // The one main window: owner of the library, the queue, the player, the album
@@ -200,7 +201,7 @@ private:
     void updatePosition(qint64 positionMs);
     void seekToSlider();
     void seekTo(qint64 positionMs) override;
-    void logTrackOpening(const QString& path);
+    void logTrackOpening(const QString& path, const RegularFile& file);
     void connectPlayerSignals(QMediaPlayer* newPlayer);
     void handlePlayerState(int state);
     void handleMediaStatus(int status);
