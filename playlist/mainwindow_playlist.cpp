@@ -4,6 +4,7 @@
 #include "artwork/albumview.h"
 #include "playlist/playlistfile.h"
 #include "playlist/queuesession.h"
+#include "playlist/queuesessionwriter.h"
 #include "ui/elidinglabel.h"
 #include "ui/mainwindow.h"
 #include "ui/statusmessages.h"
@@ -34,6 +35,34 @@ void MainWindow::connectPlaylists() {
     connect(loadPlaylistAction, &QAction::triggered, this, [this] { loadPlaylist(false); });
     connect(appendPlaylistAction, &QAction::triggered, this, [this] { loadPlaylist(true); });
     connect(savePlaylistAction, &QAction::triggered, this, [this] { savePlaylist(); });
+    connectQueueSessionWriter();
+}
+
+// Every change of the queue's rows or of the marked entry (its icon and font,
+// which markCurrentTrack sets) schedules a session write.
+void MainWindow::connectQueueSessionWriter() {
+    sessionWriter = new QueueSessionWriter(
+        [this] {
+            return QueueSessionWriter::Snapshot{queueSessionPath(), queuePaths(),
+                                                currentTrackPath};
+        },
+        [this](const QueueSessionSave& save) { reportQueueSessionSave(save, false); }, this);
+    const auto changed = [this] {
+        if (restoreQueueBox->isChecked() && !closing)
+            sessionWriter->schedule();
+    };
+    const QAbstractItemModel* model = queueList->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(model, &QAbstractItemModel::rowsMoved, this, changed);
+    connect(model, &QAbstractItemModel::modelReset, this, changed);
+    connect(model, &QAbstractItemModel::dataChanged, this, changed);
+    connect(restoreQueueBox, &QCheckBox::toggled, this, [this, changed](bool on) {
+        if (on)
+            changed();
+        else
+            sessionWriter->cancel();
+    });
 }
 
 void MainWindow::loadPlaylist(bool append) {
@@ -116,23 +145,41 @@ void MainWindow::savePlaylist() {
 void MainWindow::saveQueueSession() {
     if (!restoreQueueBox->isChecked())
         return;
-    const QueueSessionSave save =
-        saveQueueSessionFile(queueSessionPath(), queuePaths(), currentTrackPath);
+    reportQueueSessionSave(sessionWriter->writeNow(), true);
+}
+
+// At the close a failure is shown in a message box; while the program runs it
+// goes to the status bar and the log, once for each failure: the retries after
+// the next changes stay quiet until a write succeeds again or fails otherwise.
+void MainWindow::reportQueueSessionSave(const QueueSessionSave& save, bool atClose) {
     QString error;
     switch (save.status) {
     case QueueSessionSave::Status::Saved:
+        shownSessionFailure.clear();
         return;
     case QueueSessionSave::Status::NoFolder:
         error = tr("Cannot create the local application data folder.");
         break;
     case QueueSessionSave::Status::TooLarge:
-        error = tr("Queue session exceeds 32 MiB.");
+        error = atClose ? tr("Queue session exceeds 32 MiB.")
+                        : tr("The queue of %1 tracks exceeds the session's 32 MiB.")
+                              .arg(queueCount());
         break;
     case QueueSessionSave::Status::WriteFailed:
         error = save.errorString;
         break;
     }
-    QMessageBox::warning(this, tr("Queue session not saved"), error);
+    if (atClose) {
+        appendLog(tr("Queue session not saved") + QStringLiteral(": ") + error);
+        QMessageBox::warning(this, tr("Queue session not saved"), error);
+        return;
+    }
+    if (error == shownSessionFailure)
+        return;
+    shownSessionFailure = error;
+    const QString message = tr("Queue session not saved") + QStringLiteral(": ") + error;
+    appendLog(message);
+    statusMessages->showTimed(message, 10000);
 }
 
 void MainWindow::restoreQueueSession() {

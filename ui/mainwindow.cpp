@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFrame>
@@ -27,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QMessageBox>
 #include <QSettings>
 #include <QShortcut>
 #include <QSlider>
@@ -550,8 +552,22 @@ void MainWindow::saveWindowSettings() {
     settings.setValue(QStringLiteral("visualization/tab"), tabs->currentIndex());
 }
 
+// The settings written at the close reach the disk here; a failure (a full disk,
+// a folder that cannot be written) is shown and logged as the session's is.
+void MainWindow::reportSettingsSave() {
+    QSettings settings;
+    settings.sync();
+    if (settings.status() == QSettings::NoError)
+        return;
+    const QString error = tr("Cannot write the settings file %1.")
+                              .arg(QDir::toNativeSeparators(settings.fileName()));
+    appendLog(tr("Settings not saved") + QStringLiteral(": ") + error);
+    QMessageBox::warning(this, tr("Settings not saved"), error);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     saveWindowSettings();
+    reportSettingsSave();
     saveQueueSession();
     albumView->closeFullScreen();
     closing = true;

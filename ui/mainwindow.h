@@ -40,6 +40,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QUrl;
 class QVBoxLayout;
+class QueueSessionWriter;
+struct QueueSessionSave;
 class RegularFile;
 class StatusMessages;
 
@@ -79,6 +81,7 @@ private:
     void buildMenus();
     void restoreWindowState();
     void saveWindowSettings();
+    void reportSettingsSave();
     void buildKeyboardShortcuts();
     bool acceptWindowDrop(QDropEvent* event);
 
@@ -263,10 +266,14 @@ private:
     void connectPlaylists();
     void restoreQueueSession();
     void saveQueueSession();
+    void connectQueueSessionWriter();
+    void reportQueueSessionSave(const QueueSessionSave& save, bool atClose);
     void loadPlaylist(bool append);
     void savePlaylist();
 
     QCheckBox* restoreQueueBox = nullptr;
+    QueueSessionWriter* sessionWriter = nullptr;
+    QString shownSessionFailure; // the failure of a running write last shown
     friend class PlaylistTestAccess; // tests and the benchmark drive these directly
     // ---- end of playlists and session ----
 
