@@ -3,6 +3,7 @@
 #include "player/openedtracks.h"
 #include "player/upcomingshuffle.h"
 #include "ui/mainwindow.h"
+#include "ui/statusmessages.h"
 #include "ui/tintedicon.h"
 
 #include <QAction>
@@ -66,17 +67,48 @@ void MainWindow::appendDroppedUrls(const QList<QUrl>& urls) {
         if (url.isLocalFile())
             paths.append(url.toLocalFile());
     }
-    const QStringList tracks = tracksOfOpenedPaths(paths);
-    if (!tracks.isEmpty())
-        appendToQueue(tracks);
+    const OpenedTracks opened = openedTracksOf(paths);
+    if (!opened.tracks.isEmpty())
+        appendToQueue(opened.tracks);
+    reportRefusedPaths(opened);
 }
 
 void MainWindow::openPaths(const QStringList& paths) {
-    const QStringList tracks = tracksOfOpenedPaths(paths);
-    if (tracks.isEmpty())
+    const OpenedTracks opened = openedTracksOf(paths);
+    const QStringList& tracks = opened.tracks;
+    if (!tracks.isEmpty())
+        appendToQueue(tracks);
+    reportRefusedPaths(opened);
+    if (!tracks.isEmpty())
+        playTrack(tracks.first());
+}
+
+// What could not be taken in says so, with its numbers, in the status bar and
+// the log; each refused file is logged by name.
+void MainWindow::reportRefusedPaths(const OpenedTracks& opened) {
+    for (const QString& playlist : opened.oversizedPlaylists)
+        reportOversizedPlaylist(playlist);
+    if (opened.unrepresentableTracks.isEmpty())
         return;
-    appendToQueue(tracks);
-    playTrack(tracks.first());
+    const QString message = tr("%1 files not queued: their names cannot be represented in the "
+                               "file system's encoding.")
+                                .arg(opened.unrepresentableTracks.size());
+    appendLog(message);
+    for (const QString& path : opened.unrepresentableTracks)
+        appendLog(QStringLiteral("Not queued: %1").arg(QDir::toNativeSeparators(path)));
+    statusMessages->showTimed(message, 10000);
+}
+
+QString MainWindow::oversizedPlaylistMessage(const QString& playlist) const {
+    return tr("Playlist not opened: %1 is %2 bytes, more than 32 MiB.")
+        .arg(QDir::toNativeSeparators(playlist))
+        .arg(QFileInfo(playlist).size());
+}
+
+void MainWindow::reportOversizedPlaylist(const QString& playlist) {
+    const QString message = oversizedPlaylistMessage(playlist);
+    appendLog(message);
+    statusMessages->showTimed(message, 10000);
 }
 
 void MainWindow::appendToQueue(const QStringList& paths) {

@@ -1,12 +1,12 @@
 #include "player/openedtracks.h"
 
 #include "library/naturalcollator.h"
-#include "library/readablefilecheck.h"
+#include "player/foldertrackwalk.h"
 #include "library/supportedtrack.h"
+#include "playlist/boundedfile.h"
 #include "playlist/playlistfile.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QSet>
 
@@ -41,37 +41,41 @@ void sortInTreeOrder(QStringList& relativePaths) {
               });
 }
 
-QStringList tracksOfFolder(const QString& folder) {
-    QStringList relative;
-    ReadableFileCheck readable;
-    QDirIterator walk(folder, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    const int prefix = folder.size() + (folder.endsWith(QLatin1Char('/')) ? 0 : 1);
-    while (walk.hasNext()) {
-        const QString path = walk.next();
-        if (isSupportedTrack(path) && readable.isReadable(path))
-            relative.append(path.mid(prefix));
-    }
-    sortInTreeOrder(relative);
+} // namespace
+
+QStringList tracksInTreeOrder(const QString& folder, QStringList relativeTracks) {
+    sortInTreeOrder(relativeTracks);
     QStringList tracks;
-    tracks.reserve(relative.size());
+    tracks.reserve(relativeTracks.size());
     const QDir root(folder);
-    for (const QString& path : relative)
+    for (const QString& path : relativeTracks)
         tracks.append(QDir::cleanPath(root.filePath(path)));
     return tracks;
 }
 
-QStringList tracksOf(const QString& path) {
+namespace {
+
+QStringList tracksOfFolder(const QString& folder, OpenedTracks* refused) {
+    FolderTrackWalk walk(folder);
+    walk.step(QDeadlineTimer(QDeadlineTimer::Forever));
+    refused->unrepresentableTracks += walk.unrepresentableTracks();
+    return tracksInTreeOrder(folder, walk.relativeTracks());
+}
+
+QStringList tracksOf(const QString& path, OpenedTracks* refused) {
     const QFileInfo info(path);
     if (!info.exists() || !info.isReadable())
         return {};
     if (info.isDir())
-        return tracksOfFolder(QDir::cleanPath(info.absoluteFilePath()));
+        return tracksOfFolder(QDir::cleanPath(info.absoluteFilePath()), refused);
     if (!info.isFile())
         return {};
     if (isSupportedTrack(path))
         return {QDir::cleanPath(info.absoluteFilePath())};
     if (isPlaylist(info)) {
         const PlaylistFileLoad load = loadPlaylistFile(info.absoluteFilePath());
+        if (load.status == PlaylistFileLoad::Status::CannotOpen && info.size() > ownFileByteLimit)
+            refused->oversizedPlaylists.append(path);
         return load.status == PlaylistFileLoad::Status::Ok ? load.paths : QStringList();
     }
     return {};
@@ -79,16 +83,20 @@ QStringList tracksOf(const QString& path) {
 
 } // namespace
 
-QStringList tracksOfOpenedPaths(const QStringList& paths) {
-    QStringList tracks;
+OpenedTracks openedTracksOf(const QStringList& paths) {
+    OpenedTracks opened;
     QSet<QString> seen;
     for (const QString& path : paths) {
-        for (const QString& track : tracksOf(path)) {
+        for (const QString& track : tracksOf(path, &opened)) {
             if (!seen.contains(track)) {
                 seen.insert(track);
-                tracks.append(track);
+                opened.tracks.append(track);
             }
         }
     }
-    return tracks;
+    return opened;
+}
+
+QStringList tracksOfOpenedPaths(const QStringList& paths) {
+    return openedTracksOf(paths).tracks;
 }

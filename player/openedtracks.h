@@ -10,3 +10,19 @@
 // Anything else, and paths that do not exist or cannot be read, give nothing.
 // Paths are absolute; the result holds cleaned absolute paths, each once.
 QStringList tracksOfOpenedPaths(const QStringList& paths);
+
+// The same tracks, with what was refused on the way, for the window to say.
+struct OpenedTracks {
+    QStringList tracks;
+    // Playlists larger than the 32 MiB a playlist may have, as given.
+    QStringList oversizedPlaylists;
+    // Supported tracks in opened folders whose names the system gave in bytes
+    // its file name encoding cannot decode: no path this program can form
+    // names them, so they cannot be queued.
+    QStringList unrepresentableTracks;
+};
+OpenedTracks openedTracksOf(const QStringList& paths);
+
+// A folder's tracks, given relative to it ("/"-separated), as cleaned
+// absolute paths in the library tree's order.
+QStringList tracksInTreeOrder(const QString& folder, QStringList relativeTracks);

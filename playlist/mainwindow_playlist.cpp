@@ -2,6 +2,7 @@
 // live in playlistfile and queuesession; this file holds the dialogs, the
 // confirmations and the messages around them.
 #include "artwork/albumview.h"
+#include "playlist/boundedfile.h"
 #include "playlist/playlistfile.h"
 #include "playlist/queuesession.h"
 #include "playlist/queuesessionwriter.h"
@@ -75,6 +76,9 @@ void MainWindow::loadPlaylist(bool append) {
     case PlaylistFileLoad::Status::Ok:
         break;
     case PlaylistFileLoad::Status::CannotOpen:
+        // The box says so here; the log keeps the numbers.
+        if (QFileInfo(name).size() > ownFileByteLimit)
+            appendLog(oversizedPlaylistMessage(name));
         QMessageBox::warning(this, tr("Open playlist failed"),
                              tr("Cannot read playlist or it exceeds 32 MiB."));
         return;

@@ -40,6 +40,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QUrl;
 class QVBoxLayout;
+struct OpenedTracks;
 class QueueSessionWriter;
 struct QueueSessionSave;
 class RegularFile;
@@ -174,6 +175,9 @@ private:
     void clearQueue();
     void shuffleUpcomingTracks();
     void appendDroppedUrls(const QList<QUrl>& urls);
+    void reportRefusedPaths(const OpenedTracks& opened);
+    void reportOversizedPlaylist(const QString& playlist);
+    QString oversizedPlaylistMessage(const QString& playlist) const;
     void playCurrentQueueEntry();
 
     // The player tests drive the queue and the controller directly.

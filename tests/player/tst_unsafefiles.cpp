@@ -131,6 +131,8 @@ private slots:
     void specialTrackFailsWithoutWaiting();
     void specialFilesAreNoTracksFromOutside_data();
     void specialFilesAreNoTracksFromOutside();
+    void openedFolderIsWalkedInTreeOrder();
+    void refusalsSaySoWithCounts();
     void impossibleApeFooterIsRefused_data();
     void impossibleApeFooterIsRefused();
 
@@ -246,6 +248,66 @@ void UnsafeFilesTest::specialFilesAreNoTracksFromOutside() {
     for (const int handle : sockets) {
         if (handle >= 0)
             ::close(handle);
+    }
+}
+
+// An opened folder gives its supported tracks in the library tree's order
+// (folders first, natural order), without hidden entries, links or other files.
+void UnsafeFilesTest::openedFolderIsWalkedInTreeOrder() {
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    for (const char* folder : {"Album 10", "Album 9", ".hidden", "Album 9/Disc 2"})
+        QVERIFY(root.mkpath(QLatin1String(folder)));
+    for (const char* file : {"b.mp3", "a10.wav", "a9.MP3", "notes.txt", ".secret.mp3",
+                             "Album 10/x.mp3", "Album 9/track 2.mp3", "Album 9/track 10.mp3",
+                             "Album 9/Disc 2/z.wav", ".hidden/h.mp3"})
+        QVERIFY(writeFile(root.filePath(QLatin1String(file)), "x"));
+    QVERIFY(QFile::link(root.filePath("b.mp3"), root.filePath("link.mp3")));
+    QVERIFY(QFile::link(root.filePath("Album 9"), root.filePath("Linked folder")));
+    MainWindow window;
+    PlayerTestAccess w(window);
+    window.openPaths({dir.path()});
+    QStringList expected;
+    for (const char* file : {"Album 9/Disc 2/z.wav", "Album 9/track 2.mp3", "Album 9/track 10.mp3",
+                             "Album 10/x.mp3", "a9.MP3", "a10.wav", "b.mp3"})
+        expected << root.filePath(QLatin1String(file));
+    QCOMPARE(w.queuePaths(), expected);
+    w.stopPlayback(true);
+}
+
+// Tracks whose names the file system's encoding cannot decode and playlists
+// over the size limit are refused, and the status bar and the log say so.
+void UnsafeFilesTest::refusalsSaySoWithCounts() {
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good.mp3"));
+    QVERIFY(writeFile(good, mp3));
+    for (const QByteArray& name : {QByteArray("\xff.mp3"), QByteArray("b\xfe\xfd.wav")}) {
+        const int fd = ::open((QFile::encodeName(dir.path()) + '/' + name).constData(),
+                              O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    const QString big = dir.filePath(QStringLiteral("big.m3u8"));
+    QVERIFY(writeFile(big, "good.mp3\n"));
+    QVERIFY(QFile(big).resize(33554433));
+
+    for (const char* way : {"command line", "drop"}) {
+        MainWindow window;
+        PlayerTestAccess w(window);
+        if (qstrcmp(way, "drop") == 0)
+            w.dropUrls({QUrl::fromLocalFile(dir.path()), QUrl::fromLocalFile(big)});
+        else
+            window.openPaths({dir.path(), big});
+        QCOMPARE(w.queuePaths(), QStringList{good});
+        const QString names = QStringLiteral(
+            "2 files not queued: their names cannot be represented in the file system's "
+            "encoding.");
+        const QString oversized =
+            QStringLiteral("Playlist not opened: %1 is 33554433 bytes, more than 32 MiB.").arg(big);
+        const QStringList log = messages(w.log());
+        QVERIFY2(log.contains(names) && log.contains(oversized), qPrintable(log.join('\n')));
+        QCOMPARE(log.filter(QStringLiteral("Not queued: ")).size(), 2);
+        QCOMPARE(w.statusMessage(), names);
     }
 }
 
