@@ -1,6 +1,7 @@
 // Play queue: MainWindow operations.
 #include "library/itemroles.h"
 #include "player/openedtracks.h"
+#include "player/queueaddition.h"
 #include "player/upcomingshuffle.h"
 #include "ui/mainwindow.h"
 #include "ui/statusmessages.h"
@@ -21,6 +22,8 @@ namespace {
 
 constexpr int NormalWeight = 50;
 constexpr int BoldWeight = 75;
+// Lists up to this long are appended at once: it takes well under a slice.
+constexpr int AppendInOneGoLimit = 5000;
 
 // The one place that knows where an entry keeps its track.
 QString entryPath(const QListWidgetItem* item) {
@@ -67,20 +70,11 @@ void MainWindow::appendDroppedUrls(const QList<QUrl>& urls) {
         if (url.isLocalFile())
             paths.append(url.toLocalFile());
     }
-    const OpenedTracks opened = openedTracksOf(paths);
-    if (!opened.tracks.isEmpty())
-        appendToQueue(opened.tracks);
-    reportRefusedPaths(opened);
+    addOpenedPaths(paths, false);
 }
 
 void MainWindow::openPaths(const QStringList& paths) {
-    const OpenedTracks opened = openedTracksOf(paths);
-    const QStringList& tracks = opened.tracks;
-    if (!tracks.isEmpty())
-        appendToQueue(tracks);
-    reportRefusedPaths(opened);
-    if (!tracks.isEmpty())
-        playTrack(tracks.first());
+    addOpenedPaths(paths, true);
 }
 
 // What could not be taken in says so, with its numbers, in the status bar and
@@ -111,7 +105,12 @@ void MainWindow::reportOversizedPlaylist(const QString& playlist) {
     statusMessages->showTimed(message, 10000);
 }
 
-void MainWindow::appendToQueue(const QStringList& paths) {
+void MainWindow::appendToQueue(const QStringList& paths, std::function<void(int added)> done) {
+    // A long list goes in slices.
+    if (paths.size() > AppendInOneGoLimit) {
+        appendInSlices(paths, std::move(done));
+        return;
+    }
     QSet<QString> queued;
     queued.reserve(queueCount() + paths.size());
     for (int row = 0; row < queueCount(); ++row)
@@ -119,14 +118,7 @@ void MainWindow::appendToQueue(const QStringList& paths) {
 
     const bool signalsWereBlocked = queueList->blockSignals(true);
     queueList->setUpdatesEnabled(false);
-    int added = 0;
-    for (const QString& path : paths) {
-        if (queued.contains(path))
-            continue;
-        queued.insert(path);
-        queueList->addItem(newQueueEntry(path));
-        ++added;
-    }
+    const int added = appendEntries(paths, 0, paths.size(), queued);
     queueList->setUpdatesEnabled(true);
     updateQueueHeader();
     statusBar()->showMessage(tr("%1 tracks added to the queue (%2 already present).")
@@ -134,9 +126,26 @@ void MainWindow::appendToQueue(const QStringList& paths) {
                                  .arg(paths.size() - added),
                              5000);
     queueList->blockSignals(signalsWereBlocked);
+    if (done)
+        done(added);
 }
 
-void MainWindow::replaceQueue(const QStringList& paths) {
+// Appends paths [from, to) that `queued` does not hold yet, and adds them to it.
+int MainWindow::appendEntries(const QStringList& paths, int from, int to, QSet<QString>& queued) {
+    int added = 0;
+    for (int i = from; i < to; ++i) {
+        const QString& path = paths.at(i);
+        if (queued.contains(path))
+            continue;
+        queued.insert(path);
+        queueList->addItem(newQueueEntry(path));
+        ++added;
+    }
+    return added;
+}
+
+void MainWindow::replaceQueue(const QStringList& paths, std::function<void(int added)> done) {
+    dropAdding();
     stopPlayback(true);
     {
         // The old entries go and the new ones come as one change: the header
@@ -144,7 +153,7 @@ void MainWindow::replaceQueue(const QStringList& paths) {
         const QSignalBlocker blocker(queueList);
         queueList->clear();
     }
-    appendToQueue(paths);
+    appendToQueue(paths, std::move(done));
 }
 
 int MainWindow::queueCount() const {
@@ -217,6 +226,7 @@ void MainWindow::removeSelectedQueueEntries() {
 }
 
 void MainWindow::clearQueue() {
+    dropAdding();
     stopPlayback(true);
     queueList->clear();
     updateQueueHeader();

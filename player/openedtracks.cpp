@@ -63,25 +63,36 @@ QStringList tracksOfFolder(const QString& folder, OpenedTracks* refused) {
 }
 
 QStringList tracksOf(const QString& path, OpenedTracks* refused) {
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isReadable())
-        return {};
-    if (info.isDir())
-        return tracksOfFolder(QDir::cleanPath(info.absoluteFilePath()), refused);
-    if (!info.isFile())
-        return {};
-    if (isSupportedTrack(path))
-        return {QDir::cleanPath(info.absoluteFilePath())};
-    if (isPlaylist(info)) {
-        const PlaylistFileLoad load = loadPlaylistFile(info.absoluteFilePath());
-        if (load.status == PlaylistFileLoad::Status::CannotOpen && info.size() > ownFileByteLimit)
-            refused->oversizedPlaylists.append(path);
-        return load.status == PlaylistFileLoad::Status::Ok ? load.paths : QStringList();
-    }
-    return {};
+    if (isOpenedFolder(path))
+        return tracksOfFolder(QDir::cleanPath(QFileInfo(path).absoluteFilePath()), refused);
+    const OpenedTracks file = openedTracksOfFile(path);
+    refused->oversizedPlaylists += file.oversizedPlaylists;
+    return file.tracks;
 }
 
 } // namespace
+
+bool isOpenedFolder(const QString& path) {
+    const QFileInfo info(path);
+    return info.isDir() && info.isReadable();
+}
+
+OpenedTracks openedTracksOfFile(const QString& path) {
+    OpenedTracks opened;
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isReadable() || !info.isFile())
+        return opened;
+    if (isSupportedTrack(path)) {
+        opened.tracks = QStringList{QDir::cleanPath(info.absoluteFilePath())};
+    } else if (isPlaylist(info)) {
+        const PlaylistFileLoad load = loadPlaylistFile(info.absoluteFilePath());
+        if (load.status == PlaylistFileLoad::Status::CannotOpen && info.size() > ownFileByteLimit)
+            opened.oversizedPlaylists.append(path);
+        if (load.status == PlaylistFileLoad::Status::Ok)
+            opened.tracks = load.paths;
+    }
+    return opened;
+}
 
 OpenedTracks openedTracksOf(const QStringList& paths) {
     OpenedTracks opened;

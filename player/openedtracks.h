@@ -23,6 +23,13 @@ struct OpenedTracks {
 };
 OpenedTracks openedTracksOf(const QStringList& paths);
 
+// Whether an opened path is a folder to walk (FolderTrackWalk, then
+// tracksInTreeOrder); anything else goes to openedTracksOfFile.
+bool isOpenedFolder(const QString& path);
+// What an opened path other than a folder stands for: a track, the tracks of
+// a playlist, or nothing.
+OpenedTracks openedTracksOfFile(const QString& path);
+
 // A folder's tracks, given relative to it ("/"-separated), as cleaned
 // absolute paths in the library tree's order.
 QStringList tracksInTreeOrder(const QString& folder, QStringList relativeTracks);

@@ -101,17 +101,19 @@ void MainWindow::loadPlaylist(bool append) {
                               tr("Replace the current queue and stop playback?"),
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    const int before = append ? queueCount() : 0;
-    if (append)
-        appendToQueue(load.paths);
-    else
-        replaceQueue(load.paths);
     rememberPlaylistFolder(load.folder);
-    const int added = queueCount() - before;
-    statusBar()->showMessage(tr("Playlist: %1 tracks added, %2 ignored or already queued.")
-                                 .arg(added)
-                                 .arg(load.paths.size() - added + load.ignored),
-                             7000);
+    // A long playlist is appended in slices: the count is told at the end.
+    const int listed = load.paths.size() + load.ignored;
+    const auto report = [this, listed](int added) {
+        statusBar()->showMessage(tr("Playlist: %1 tracks added, %2 ignored or already queued.")
+                                     .arg(added)
+                                     .arg(listed - added),
+                                 7000);
+    };
+    if (append)
+        appendToQueue(load.paths, report);
+    else
+        replaceQueue(load.paths, report);
 }
 
 void MainWindow::savePlaylist() {
@@ -203,17 +205,19 @@ void MainWindow::restoreQueueSession() {
         statusMessages->showTimed(tr("Invalid queue session; ignored."), 7000);
         return;
     }
-    appendToQueue(load.session.tracks);
-    const QString& current = load.session.current;
-    const int row = queueIndexOf(current);
-    if (row >= 0) {
-        queueList->setCurrentRow(row);
-        markCurrentTrack(current);
-        playerStatus->setTexts(
-            tr("Restored: %1 - press Play to start").arg(QFileInfo(current).fileName()), QString());
-        showTrackInfo(QFileInfo(current));
-        albumView->setTrack(current);
-    }
-    statusMessages->showTimed(
-        tr("Restored queue: %1 tracks. Playback is stopped.").arg(queueCount()), 7000);
+    const QString current = load.session.current;
+    appendToQueue(load.session.tracks, [this, current](int) {
+        const int row = queueIndexOf(current);
+        if (row >= 0) {
+            queueList->setCurrentRow(row);
+            markCurrentTrack(current);
+            playerStatus->setTexts(
+                tr("Restored: %1 - press Play to start").arg(QFileInfo(current).fileName()),
+                QString());
+            showTrackInfo(QFileInfo(current));
+            albumView->setTrack(current);
+        }
+        statusMessages->showTimed(
+            tr("Restored queue: %1 tracks. Playback is stopped.").arg(queueCount()), 7000);
+    });
 }

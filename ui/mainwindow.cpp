@@ -1,4 +1,5 @@
 #include "ui/mainwindow.h"
+#include "player/queueaddition.h"
 
 #include "artwork/albumview.h"
 #include "player/filedrop.h"
@@ -119,6 +120,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     connectLibrary();
     connectQueue();
+    connectQueueAdding();
     connectPlaylists();
     connectPlayer();
     connectDiagnostics();

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <QByteArray>
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +42,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QUrl;
 class QVBoxLayout;
+class QDeadlineTimer;
+struct QueueAddingWork;
 struct OpenedTracks;
 class QueueSessionWriter;
 struct QueueSessionSave;
@@ -163,9 +167,12 @@ private:
     // ---- Play queue (player/mainwindow_queue.cpp) ----
     void connectQueue();
     void updateQueueHeader();
-    void appendToQueue(const QStringList& paths);
+    // Appends the paths not queued yet; done hears how many were added. A long
+    // list is appended in slices (see below), and done is called at the end.
+    void appendToQueue(const QStringList& paths, std::function<void(int added)> done = {});
     // Stops playback and puts the given tracks in place of the queue.
-    void replaceQueue(const QStringList& paths);
+    void replaceQueue(const QStringList& paths, std::function<void(int added)> done = {});
+    int appendEntries(const QStringList& paths, int from, int to, QSet<QString>& queued);
     int queueCount() const;
     QString queuePathAt(int row) const;
     int queueIndexOf(const QString& path) const;
@@ -179,6 +186,25 @@ private:
     void reportOversizedPlaylist(const QString& playlist);
     QString oversizedPlaylistMessage(const QString& playlist) const;
     void playCurrentQueueEntry();
+
+    // ---- Adding in slices (player/mainwindow_queueadding.cpp) ----
+    // Long additions to the queue (folders, large playlists, long lists) run
+    // in steps of AddingStepMs on the GUI thread, with the running count in
+    // the status bar and a "Cancel" button beside it.
+    void connectQueueAdding();
+    void addOpenedPaths(const QStringList& paths, bool playFirst);
+    void takeOpenedTracks(const OpenedTracks& opened, bool playFirst);
+    void appendInSlices(const QStringList& paths, std::function<void(int added)> done);
+    void continueAdding();
+    void stepOpens(const QDeadlineTimer& deadline);
+    void stepAppends(const QDeadlineTimer& deadline);
+    void showAddingProgress();
+    void cancelAdding();
+    void dropAdding();
+    bool isAddingToQueue() const;
+    std::unique_ptr<QueueAddingWork> adding;
+    QTimer* addingTimer = nullptr;
+    QPushButton* cancelAddingButton = nullptr;
 
     // The player tests drive the queue and the controller directly.
     friend class PlayerTestAccess;

@@ -35,6 +35,7 @@ public:
     const QStringList& log() const { return w.log; }
     int sessionWritesStarted() const { return w.sessionWriter->writesStarted(); }
     void clearQueue() { w.clearQueue(); }
+    bool isAddingToQueue() const { return w.isAddingToQueue(); }
 
 private:
     MainWindow& w;
