@@ -1,5 +1,6 @@
 #include "player/queueaddition.h"
 
+#include "library/supportedtrack.h"
 #include "playlist/boundedfile.h"
 
 #include <QDir>
@@ -43,9 +44,10 @@ void QueueAddition::startPath(const QString& path) {
         walk = std::make_unique<FolderTrackWalk>(walkedFolder);
         return;
     }
-    // A playlist over the limit is refused before it is read: at once too.
+    // A track is taken as it is, and a playlist over the limit is refused
+    // before it is read: both at once. Only reading a long playlist takes long.
     const qint64 size = QFileInfo(path).size();
-    if (size <= PlaylistInStepBytes || size > ownFileByteLimit) {
+    if (isSupportedTrack(path) || size <= PlaylistInStepBytes || size > ownFileByteLimit) {
         take(openedTracksOfFile(path));
         return;
     }
