@@ -13,12 +13,24 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
+#include <QtConcurrent>
 
 namespace {
 
 constexpr int AddingStepMs = 15;
 // Entries appended between two looks at the clock.
 constexpr int AppendChunk = 256;
+
+// Freeing a list or set of a million paths takes the GUI thread longer than a
+// step: a worker frees it. The strings are shared with the queue's entries,
+// whose reference counts are atomic.
+template <typename Heavy>
+void freeOnWorker(Heavy&& heavy) {
+    QtConcurrent::run([heavy = std::forward<Heavy>(heavy)]() mutable {
+        const auto gone = std::move(heavy);
+        Q_UNUSED(gone)
+    });
+}
 
 } // namespace
 
@@ -88,7 +100,8 @@ void MainWindow::continueAdding() {
         addingTimer->stop();
         cancelAddingButton->hide();
         adding->totalAdded = 0;
-        adding->queued.clear();
+        freeOnWorker(std::move(adding->queued));
+        adding->queued = QSet<QString>();
         adding->queuedRows = -1;
         return;
     }
@@ -114,13 +127,17 @@ void MainWindow::stepAppends(const QDeadlineTimer& deadline) {
     const bool signalsWereBlocked = queueList->blockSignals(true);
     queueList->setUpdatesEnabled(false);
     while (!deadline.hasExpired() && !adding->appends.empty()) {
+        QueueAddingWork::Append& append = adding->appends.front();
+        // Room for the whole list at once: growing a set of many paths step by
+        // step would rehash it all within one step.
         if (adding->queuedRows != queueCount()) {
             adding->queued.clear();
-            adding->queued.reserve(queueCount());
+            adding->queued.reserve(queueCount() + append.paths.size());
             for (int row = 0; row < queueCount(); ++row)
                 adding->queued.insert(queuePathAt(row));
+        } else if (append.next == 0) {
+            adding->queued.reserve(adding->queued.size() + append.paths.size());
         }
-        QueueAddingWork::Append& append = adding->appends.front();
         const int to = qMin(append.paths.size(), append.next + AppendChunk);
         const int added = appendEntries(append.paths, append.next, to, adding->queued);
         append.added += added;
@@ -129,7 +146,7 @@ void MainWindow::stepAppends(const QDeadlineTimer& deadline) {
         adding->queuedRows = queueCount();
         if (append.next < append.paths.size())
             continue;
-        const QueueAddingWork::Append finished = std::move(append);
+        QueueAddingWork::Append finished = std::move(append);
         adding->appends.pop_front();
         queueList->setUpdatesEnabled(true);
         updateQueueHeader();
@@ -139,6 +156,7 @@ void MainWindow::stepAppends(const QDeadlineTimer& deadline) {
                                  5000);
         if (finished.done)
             finished.done(finished.added);
+        freeOnWorker(std::move(finished.paths));
         queueList->setUpdatesEnabled(false);
     }
     queueList->setUpdatesEnabled(true);
@@ -172,6 +190,8 @@ void MainWindow::dropAdding() {
         return;
     addingTimer->stop();
     cancelAddingButton->hide();
+    QueueAddingWork* old = adding.release();
+    QtConcurrent::run([old] { delete old; });
     adding = std::make_unique<QueueAddingWork>();
     updateQueueHeader();
 }

@@ -27,13 +27,10 @@ int QueueAddition::foundCount() const {
     return result.tracks.size() + (walk ? walk->relativeTracks().size() : 0);
 }
 
+// Tracks named twice are left in: the queue takes each path once anyway, and
+// a set of several 100,000 paths would cost the GUI thread more than a step.
 void QueueAddition::take(const OpenedTracks& part) {
-    for (const QString& track : part.tracks) {
-        if (!seen.contains(track)) {
-            seen.insert(track);
-            result.tracks.append(track);
-        }
-    }
+    result.tracks += part.tracks;
     result.oversizedPlaylists += part.oversizedPlaylists;
     result.unrepresentableTracks += part.unrepresentableTracks;
 }

@@ -23,7 +23,7 @@ public:
 
     // Works on until the deadline; true when every path has been taken in.
     bool step(const QDeadlineTimer& deadline);
-    // The tracks found so far, each once, and what was refused.
+    // The tracks found so far (a track named twice comes twice), and what was refused.
     const OpenedTracks& opened() const { return result; }
     // Tracks found so far, including those of a folder still being walked.
     int foundCount() const;
@@ -39,7 +39,6 @@ private:
     QFuture<OpenedTracks> working;
     bool workerBusy = false;
     OpenedTracks result;
-    QSet<QString> seen;
 };
 
 // The window's work of taking paths into the queue in slices: opened paths

@@ -2,7 +2,9 @@
 // in slices on the real main window (offscreen): opening a folder of 300,000
 // tracks, opening a playlist of 1,000,000 entries, and appending a list of
 // 1,000,000 paths. A 1 ms heartbeat timer runs meanwhile; the longest gap
-// between two of its beats is how long the window could not answer.
+// between two of its beats is how long the window could not answer. The paths
+// are dropped, not opened: opening also starts the first track, and creating
+// its player is a stall of its own (that of any track's start), not of adding.
 // Target: under 100 ms for every gap. Usage: bench_queueadding [folder tracks]
 
 #include "tests/player/playertestaccess.h"
@@ -15,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -101,10 +104,8 @@ int main(int argc, char** argv) {
     paths.reserve(PlaylistEntries);
     QByteArray playlist;
     for (int i = 0; i < PlaylistEntries; ++i) {
-        const QString path = QStringLiteral("/music/Artist %1/Album %2/%3.mp3")
-                                 .arg(i / 10000)
-                                 .arg(i / 100)
-                                 .arg(i);
+        // About 22 bytes a line: the playlist stays below its 32 MiB limit.
+        const QString path = QStringLiteral("/music/a%1/%2.mp3").arg(i / 1000).arg(i);
         paths << path;
         playlist += path.toUtf8() + '\n';
     }
@@ -120,16 +121,16 @@ int main(int argc, char** argv) {
         window.show();
         PlayerTestAccess w(window);
         QSettings().setValue(QStringLiteral("queue/restore"), false);
-        const Stall stall = measure(w, [&] { window.openPaths({folder}); });
-        print(qPrintable(QStringLiteral("open a folder of %1 tracks").arg(folderTracks)), stall,
+        const Stall stall = measure(w, [&] { w.dropUrls({QUrl::fromLocalFile(folder)}); });
+        print(qPrintable(QStringLiteral("drop a folder of %1 tracks").arg(folderTracks)), stall,
               w.queuePaths().size());
     }
     {
         MainWindow window;
         window.show();
         PlayerTestAccess w(window);
-        const Stall stall = measure(w, [&] { window.openPaths({playlistName}); });
-        print("open a playlist of 1,000,000 entries", stall, w.queuePaths().size());
+        const Stall stall = measure(w, [&] { w.dropUrls({QUrl::fromLocalFile(playlistName)}); });
+        print("drop a playlist of 1,000,000 entries", stall, w.queuePaths().size());
     }
     {
         MainWindow window;
