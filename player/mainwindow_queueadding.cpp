@@ -89,7 +89,7 @@ void MainWindow::appendInSlices(const QStringList& paths, std::function<void(int
 }
 
 bool MainWindow::isAddingToQueue() const {
-    return !adding->isIdle();
+    return !adding->isIdle() || playlistReads > 0;
 }
 
 void MainWindow::continueAdding() {

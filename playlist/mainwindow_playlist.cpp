@@ -19,8 +19,12 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QStatusBar>
+#include <QtConcurrent>
 
 namespace {
+
+// Playlists up to this size are read at once: it takes well under a slice.
+constexpr qint64 PlaylistReadInOneGoBytes = 256 * 1024;
 
 QString lastPlaylistFolder() {
     return QSettings().value(QStringLiteral("playlist/lastFolder"), QDir::homePath()).toString();
@@ -71,7 +75,28 @@ void MainWindow::loadPlaylist(bool append) {
         this, tr("Open playlist"), lastPlaylistFolder(), tr("Playlists (*.m3u8 *.m3u)"));
     if (name.isEmpty())
         return;
-    const PlaylistFileLoad load = loadPlaylistFile(name);
+    // A long playlist is read on a worker (a million entries take seconds to
+    // parse) while the window keeps answering; one over the limit is refused
+    // before it is read, at once.
+    const qint64 size = QFileInfo(name).size();
+    if (size <= PlaylistReadInOneGoBytes || size > ownFileByteLimit) {
+        takePlaylistLoad(loadPlaylistFile(name), append);
+        return;
+    }
+    auto* reading = new QFutureWatcher<PlaylistFileLoad>(this);
+    ++playlistReads;
+    statusBar()->showMessage(tr("Reading the playlist %1...").arg(QDir::toNativeSeparators(name)));
+    connect(reading, &QFutureWatcherBase::finished, this, [this, reading, append] {
+        reading->deleteLater();
+        --playlistReads;
+        if (!closing)
+            takePlaylistLoad(reading->result(), append);
+    });
+    reading->setFuture(QtConcurrent::run([name] { return loadPlaylistFile(name); }));
+}
+
+void MainWindow::takePlaylistLoad(const PlaylistFileLoad& load, bool append) {
+    const QString& name = load.path;
     switch (load.status) {
     case PlaylistFileLoad::Status::Ok:
         break;

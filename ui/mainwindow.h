@@ -47,6 +47,7 @@ struct QueueAddingWork;
 struct OpenedTracks;
 class QueueSessionWriter;
 struct QueueSessionSave;
+struct PlaylistFileLoad;
 class RegularFile;
 class StatusMessages;
 
@@ -299,11 +300,13 @@ private:
     void connectQueueSessionWriter();
     void reportQueueSessionSave(const QueueSessionSave& save, bool atClose);
     void loadPlaylist(bool append);
+    void takePlaylistLoad(const PlaylistFileLoad& load, bool append);
     void savePlaylist();
 
     QCheckBox* restoreQueueBox = nullptr;
     QueueSessionWriter* sessionWriter = nullptr;
     QString shownSessionFailure; // the failure of a running write last shown
+    int playlistReads = 0;       // long playlists being read on a worker
     friend class PlaylistTestAccess; // tests and the benchmark drive these directly
     // ---- end of playlists and session ----
 

@@ -5,6 +5,8 @@
 // added; a drop of the file system's root can be cancelled at once.
 
 #include "playertestaccess.h"
+#include "tests/playlist/dialogscript.h"
+#include "tests/playlist/playlisttestaccess.h"
 #include "playlist/queuesession.h"
 #include "tests/support/absolutetestpath.h"
 #include "tests/support/testenvironment.h"
@@ -37,6 +39,7 @@ private slots:
     void addingCanBeCancelled();
     void rootDropCanBeCancelled();
     void longListIsAppendedInSlices();
+    void longPlaylistIsReadOnAWorker();
 
 private:
     QTemporaryDir dir;
@@ -122,6 +125,36 @@ void QueueAddingTest::longListIsAppendedInSlices() {
     QCOMPARE(w.queuePaths(), paths);
     QCOMPARE(w.statusMessage(),
              QStringLiteral("59990 tracks added to the queue (10 already present)."));
+}
+
+// "Load playlist..." reads a long playlist on a worker, then appends it in
+// slices, and tells the count at the end.
+void QueueAddingTest::longPlaylistIsReadOnAWorker() {
+    QStringList paths;
+    QByteArray content;
+    for (int i = 0; i < 60000; ++i) {
+        paths << ondavox::test::absoluteTestPath(QStringLiteral("/music/%1.mp3").arg(i));
+        content += paths.last().toUtf8() + '\n';
+    }
+    const QString playlist = QDir(dir.path()).filePath(QStringLiteral("long.m3u8"));
+    QFile file(playlist);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), qint64(content.size()));
+    file.close();
+
+    MainWindow window;
+    PlaylistTestAccess w(window);
+    DialogScript script;
+    script.chooseFile(playlist);
+    w.loadPlaylist(false);
+    QVERIFY(w.isAddingToQueue());
+    QCOMPARE(w.statusMessage(),
+             QStringLiteral("Reading the playlist %1...").arg(QDir::toNativeSeparators(playlist)));
+    QVERIFY(QTest::qWaitFor([&] { return !w.isAddingToQueue(); }, 60000));
+    QCOMPARE(w.queuePaths(), paths);
+    QCOMPARE(w.statusMessage(),
+             QStringLiteral("Playlist: 60000 tracks added, 0 ignored or already queued."));
+    QVERIFY(script.allStepsTaken());
 }
 
 ONDAVOX_TEST_MAIN(QueueAddingTest)
