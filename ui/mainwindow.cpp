@@ -150,6 +150,9 @@ MainWindow::~MainWindow() {
     // Off the bus first: no call from outside may reach a window being taken apart.
     stopMediaControls();
     closing = true;
+    // The queue list empties its model as it goes: that is no change to save,
+    // and the window is no MainWindow any more by then.
+    disconnect(queueList->model(), nullptr, this, nullptr);
     releasePlayer();
     delete scanIterator;
     scanIterator = nullptr;
