@@ -3,7 +3,9 @@
 #include "player/playbacklog.h"
 #include "player/playernames.h"
 #include "player/queuestep.h"
+#include "player/regularfile.h"
 #include "player/seeksliderstyle.h"
+#include "player/tagfootercheck.h"
 #include "player/timeformat.h"
 #include "scope/musicscopeview.h"
 #include "ui/elidinglabel.h"
@@ -12,7 +14,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -124,13 +125,22 @@ void MainWindow::playTrack(const QString& path, bool startPaused) {
     releasePlayer();
     markCurrentTrack(path);
     albumView->setTrack(path);
-    logTrackOpening(path);
+    // Opened without blocking: a FIFO or a device is left closed and fails below.
+    const RegularFile file(path);
+    logTrackOpening(path, file);
     const QFileInfo info(path);
     showTrackInfo(info);
     updatePosition(0);
-    if (!info.exists() || !info.isFile() || !info.isReadable()) {
+    if (!file.isOpen() || !info.exists() || !info.isFile() || !info.isReadable()) {
         reportPlaybackFailure(
             tr("File missing or unreadable: %1").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    // The decoder runs in this process: a file that would crash it is refused.
+    const qint64 tailStart = qMax<qint64>(0, file.size() - tagFooterTailBytes);
+    if (hasImpossibleApeFooter(file.read(tailStart, tagFooterTailBytes), file.size())) {
+        reportPlaybackFailure(tr("Damaged APE tag at the end of the file: %1")
+                                  .arg(QDir::toNativeSeparators(path)));
         return;
     }
 
@@ -155,17 +165,14 @@ void MainWindow::playTrack(const QString& path, bool startPaused) {
     updateTransportControls();
 }
 
-void MainWindow::logTrackOpening(const QString& path) {
+void MainWindow::logTrackOpening(const QString& path, const RegularFile& file) {
     const QFileInfo info(path);
     appendLog(openRecordLine(QDir::toNativeSeparators(path), info.exists() ? info.size() : 0,
                              info.isFile(), info.isReadable()));
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        appendLog(fileHeaderLine(file.read(HeaderDumpBytes)));
-        file.close();
-    } else {
+    if (file.isOpen())
+        appendLog(fileHeaderLine(file.read(0, HeaderDumpBytes)));
+    else
         appendLog(QStringLiteral("QFile open error: %1").arg(file.errorString()));
-    }
 }
 
 void MainWindow::connectPlayerSignals(QMediaPlayer* newPlayer) {

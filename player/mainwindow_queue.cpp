@@ -2,8 +2,10 @@
 #include "library/itemroles.h"
 #include "player/openedtracks.h"
 #include "player/samefilepath.h"
+#include "player/queueaddition.h"
 #include "player/upcomingshuffle.h"
 #include "ui/mainwindow.h"
+#include "ui/statusmessages.h"
 #include "ui/tintedicon.h"
 
 #include <QAction>
@@ -21,6 +23,8 @@ namespace {
 
 constexpr int NormalWeight = 50;
 constexpr int BoldWeight = 75;
+// Lists up to this long are appended at once: it takes well under a slice.
+constexpr int AppendInOneGoLimit = 5000;
 
 // The one place that knows where an entry keeps its track.
 QString entryPath(const QListWidgetItem* item) {
@@ -67,17 +71,11 @@ void MainWindow::appendDroppedUrls(const QList<QUrl>& urls) {
         if (url.isLocalFile())
             paths.append(url.toLocalFile());
     }
-    const QStringList tracks = tracksOfOpenedPaths(paths);
-    if (!tracks.isEmpty())
-        appendToQueue(tracks);
+    addOpenedPaths(paths, false);
 }
 
 void MainWindow::openPaths(const QStringList& paths) {
-    const QStringList tracks = tracksOfOpenedPaths(paths);
-    if (!tracks.isEmpty()) {
-        appendToQueue(tracks);
-        playTrack(tracks.first());
-    }
+    addOpenedPaths(paths, true);
     // After the queue's own message, which it replaces: this one needs acting on.
     const QString unopened = unopenedPathsText(countUnopenablePaths(paths));
     if (!unopened.isEmpty()) {
@@ -86,7 +84,40 @@ void MainWindow::openPaths(const QStringList& paths) {
     }
 }
 
-void MainWindow::appendToQueue(const QStringList& paths) {
+// What could not be taken in says so, with its numbers, in the status bar and
+// the log; each refused file is logged by name.
+void MainWindow::reportRefusedPaths(const OpenedTracks& opened) {
+    for (const QString& playlist : opened.oversizedPlaylists)
+        reportOversizedPlaylist(playlist);
+    if (opened.unrepresentableTracks.isEmpty())
+        return;
+    const QString message = tr("%1 files not queued: their names cannot be represented in the "
+                               "file system's encoding.")
+                                .arg(opened.unrepresentableTracks.size());
+    appendLog(message);
+    for (const QString& path : opened.unrepresentableTracks)
+        appendLog(QStringLiteral("Not queued: %1").arg(QDir::toNativeSeparators(path)));
+    statusMessages->showTimed(message, 10000);
+}
+
+QString MainWindow::oversizedPlaylistMessage(const QString& playlist) const {
+    return tr("Playlist not opened: %1 is %2 bytes, more than 32 MiB.")
+        .arg(QDir::toNativeSeparators(playlist))
+        .arg(QFileInfo(playlist).size());
+}
+
+void MainWindow::reportOversizedPlaylist(const QString& playlist) {
+    const QString message = oversizedPlaylistMessage(playlist);
+    appendLog(message);
+    statusMessages->showTimed(message, 10000);
+}
+
+void MainWindow::appendToQueue(const QStringList& paths, std::function<void(int added)> done) {
+    // A long list goes in slices.
+    if (paths.size() > AppendInOneGoLimit) {
+        appendInSlices(paths, std::move(done));
+        return;
+    }
     QSet<QString> queued;
     queued.reserve(queueCount() + paths.size());
     for (int row = 0; row < queueCount(); ++row)
@@ -94,15 +125,7 @@ void MainWindow::appendToQueue(const QStringList& paths) {
 
     const bool signalsWereBlocked = queueList->blockSignals(true);
     queueList->setUpdatesEnabled(false);
-    int added = 0;
-    for (const QString& path : paths) {
-        const QString key = sameFileKey(path);
-        if (queued.contains(key))
-            continue;
-        queued.insert(key);
-        queueList->addItem(newQueueEntry(path));
-        ++added;
-    }
+    const int added = appendEntries(paths, 0, paths.size(), queued);
     queueList->setUpdatesEnabled(true);
     updateQueueHeader();
     statusBar()->showMessage(tr("%1 tracks added to the queue (%2 already present).")
@@ -110,9 +133,27 @@ void MainWindow::appendToQueue(const QStringList& paths) {
                                  .arg(paths.size() - added),
                              5000);
     queueList->blockSignals(signalsWereBlocked);
+    if (done)
+        done(added);
 }
 
-void MainWindow::replaceQueue(const QStringList& paths) {
+// Appends paths [from, to) that `queued` does not hold yet, and adds them to it.
+int MainWindow::appendEntries(const QStringList& paths, int from, int to, QSet<QString>& queued) {
+    int added = 0;
+    for (int i = from; i < to; ++i) {
+        const QString& path = paths.at(i);
+        const QString key = sameFileKey(path);
+        if (queued.contains(key))
+            continue;
+        queued.insert(key);
+        queueList->addItem(newQueueEntry(path));
+        ++added;
+    }
+    return added;
+}
+
+void MainWindow::replaceQueue(const QStringList& paths, std::function<void(int added)> done) {
+    dropAdding();
     stopPlayback(true);
     {
         // The old entries go and the new ones come as one change: the header
@@ -120,7 +161,7 @@ void MainWindow::replaceQueue(const QStringList& paths) {
         const QSignalBlocker blocker(queueList);
         queueList->clear();
     }
-    appendToQueue(paths);
+    appendToQueue(paths, std::move(done));
 }
 
 int MainWindow::queueCount() const {
@@ -194,6 +235,7 @@ void MainWindow::removeSelectedQueueEntries() {
 }
 
 void MainWindow::clearQueue() {
+    dropAdding();
     stopPlayback(true);
     queueList->clear();
     updateQueueHeader();

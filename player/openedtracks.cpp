@@ -1,14 +1,14 @@
 #include "player/openedtracks.h"
 
 #include "library/naturalcollator.h"
-#include "library/readablefilecheck.h"
+#include "player/foldertrackwalk.h"
 #include "library/supportedtrack.h"
 #include "player/samefilepath.h"
+#include "playlist/boundedfile.h"
 #include "playlist/playlistfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QSet>
 
@@ -43,40 +43,33 @@ void sortInTreeOrder(QStringList& relativePaths) {
               });
 }
 
-QStringList tracksOfFolder(const QString& folder) {
-    QStringList relative;
-    ReadableFileCheck readable;
-    QDirIterator walk(folder, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    const int prefix = folder.size() + (folder.endsWith(QLatin1Char('/')) ? 0 : 1);
-    while (walk.hasNext()) {
-        const QString path = walk.next();
-        if (isSupportedTrack(path) && readable.isReadable(path))
-            relative.append(path.mid(prefix));
-    }
-    sortInTreeOrder(relative);
+} // namespace
+
+QStringList tracksInTreeOrder(const QString& folder, QStringList relativeTracks) {
+    sortInTreeOrder(relativeTracks);
     QStringList tracks;
-    tracks.reserve(relative.size());
+    tracks.reserve(relativeTracks.size());
     const QDir root(folder);
-    for (const QString& path : relative)
+    for (const QString& path : relativeTracks)
         tracks.append(QDir::cleanPath(root.filePath(path)));
     return tracks;
 }
 
-QStringList tracksOf(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isReadable())
-        return {};
-    if (info.isDir())
-        return tracksOfFolder(QDir::cleanPath(info.absoluteFilePath()));
-    if (!info.isFile())
-        return {};
-    if (isSupportedTrack(path))
-        return {QDir::cleanPath(info.absoluteFilePath())};
-    if (isPlaylist(info)) {
-        const PlaylistFileLoad load = loadPlaylistFile(info.absoluteFilePath());
-        return load.status == PlaylistFileLoad::Status::Ok ? load.paths : QStringList();
-    }
-    return {};
+namespace {
+
+QStringList tracksOfFolder(const QString& folder, OpenedTracks* refused) {
+    FolderTrackWalk walk(folder);
+    walk.step(QDeadlineTimer(QDeadlineTimer::Forever));
+    refused->unrepresentableTracks += walk.unrepresentableTracks();
+    return tracksInTreeOrder(folder, walk.relativeTracks());
+}
+
+QStringList tracksOf(const QString& path, OpenedTracks* refused) {
+    if (isOpenedFolder(path))
+        return tracksOfFolder(QDir::cleanPath(QFileInfo(path).absoluteFilePath()), refused);
+    const OpenedTracks file = openedTracksOfFile(path);
+    refused->oversizedPlaylists += file.oversizedPlaylists;
+    return file.tracks;
 }
 
 bool canBeOpened(const QString& path) {
@@ -105,17 +98,43 @@ QString unopenedPathsText(int count) {
         .arg(count);
 }
 
-QStringList tracksOfOpenedPaths(const QStringList& paths) {
-    QStringList tracks;
+bool isOpenedFolder(const QString& path) {
+    const QFileInfo info(path);
+    return info.isDir() && info.isReadable();
+}
+
+OpenedTracks openedTracksOfFile(const QString& path) {
+    OpenedTracks opened;
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isReadable() || !info.isFile())
+        return opened;
+    if (isSupportedTrack(path)) {
+        opened.tracks = QStringList{QDir::cleanPath(info.absoluteFilePath())};
+    } else if (isPlaylist(info)) {
+        const PlaylistFileLoad load = loadPlaylistFile(info.absoluteFilePath());
+        if (load.status == PlaylistFileLoad::Status::CannotOpen && info.size() > ownFileByteLimit)
+            opened.oversizedPlaylists.append(path);
+        if (load.status == PlaylistFileLoad::Status::Ok)
+            opened.tracks = load.paths;
+    }
+    return opened;
+}
+
+OpenedTracks openedTracksOf(const QStringList& paths) {
+    OpenedTracks opened;
     QSet<QString> seen;
     for (const QString& path : paths) {
-        for (const QString& track : tracksOf(path)) {
+        for (const QString& track : tracksOf(path, &opened)) {
             const QString key = sameFileKey(track);
             if (!seen.contains(key)) {
                 seen.insert(key);
-                tracks.append(track);
+                opened.tracks.append(track);
             }
         }
     }
-    return tracks;
+    return opened;
+}
+
+QStringList tracksOfOpenedPaths(const QStringList& paths) {
+    return openedTracksOf(paths).tracks;
 }

@@ -20,3 +20,26 @@ int countUnopenablePaths(const QStringList& paths);
 // empty for none. The status bar, the log and the standard error of a start
 // that was given them all say it in these words.
 QString unopenedPathsText(int count);
+
+// The same tracks, with what was refused on the way, for the window to say.
+struct OpenedTracks {
+    QStringList tracks;
+    // Playlists larger than the 32 MiB a playlist may have, as given.
+    QStringList oversizedPlaylists;
+    // Supported tracks in opened folders whose names the system gave in bytes
+    // its file name encoding cannot decode: no path this program can form
+    // names them, so they cannot be queued.
+    QStringList unrepresentableTracks;
+};
+OpenedTracks openedTracksOf(const QStringList& paths);
+
+// Whether an opened path is a folder to walk (FolderTrackWalk, then
+// tracksInTreeOrder); anything else goes to openedTracksOfFile.
+bool isOpenedFolder(const QString& path);
+// What an opened path other than a folder stands for: a track, the tracks of
+// a playlist, or nothing.
+OpenedTracks openedTracksOfFile(const QString& path);
+
+// A folder's tracks, given relative to it ("/"-separated), as cleaned
+// absolute paths in the library tree's order.
+QStringList tracksInTreeOrder(const QString& folder, QStringList relativeTracks);

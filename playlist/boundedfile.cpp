@@ -1,12 +1,15 @@
 #include "playlist/boundedfile.h"
 
+#include "player/regularfile.h"
+
 #include <QFile>
 #include <QSaveFile>
 
 BoundedFileRead readBoundedFile(const QString& path) {
     BoundedFileRead result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > ownFileByteLimit)
+    // A FIFO or a device named like a playlist would block the GUI thread.
+    const RegularFile file(path);
+    if (!file.isOpen() || file.size() > ownFileByteLimit)
         return result;
     // Read in chunks up to one byte past the limit rather than trusting size():
     // the file may grow meanwhile, or report no size at all.
@@ -16,19 +19,17 @@ BoundedFileRead readBoundedFile(const QString& path) {
         const qint64 room = ownFileByteLimit + 1 - result.bytes.size();
         if (room <= 0)
             break;
-        const int old = result.bytes.size();
-        const qint64 want = qMin(chunk, room);
-        result.bytes.resize(old + int(want));
-        const qint64 got = file.read(result.bytes.data() + old, want);
-        if (got < 0) {
+        QString readError;
+        const QByteArray got = file.read(result.bytes.size(), qMin(chunk, room), &readError);
+        if (!readError.isEmpty()) {
             result.status = BoundedFileRead::Status::ReadError;
-            result.errorString = file.errorString();
+            result.errorString = readError;
             result.bytes.clear();
             return result;
         }
-        result.bytes.resize(old + int(got));
-        if (got == 0)
+        if (got.isEmpty())
             break;
+        result.bytes.append(got);
     }
     if (result.bytes.size() > ownFileByteLimit) {
         result.bytes.clear();

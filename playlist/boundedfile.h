@@ -18,8 +18,9 @@ struct BoundedFileRead {
     QString errorString;
 };
 
-// Reads a whole file of at most ownFileByteLimit bytes. The limit also holds
-// for files whose size is not known in advance (pipes, virtual files).
+// Reads a whole regular file of at most ownFileByteLimit bytes. The limit also
+// holds for files whose size is not known in advance (virtual files); a FIFO,
+// device or socket is not opened and gives CannotOpen.
 BoundedFileRead readBoundedFile(const QString& path);
 
 // Writes the whole content through QSaveFile: the file at path is replaced

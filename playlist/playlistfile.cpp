@@ -10,6 +10,7 @@ PlaylistFileLoad loadPlaylistFile(const QString& playlistPath) {
     PlaylistFileLoad load;
     const QFileInfo info(playlistPath);
     load.folder = info.absolutePath();
+    load.path = playlistPath;
     const BoundedFileRead file = readBoundedFile(playlistPath);
     if (file.status == BoundedFileRead::Status::CannotOpen)
         return load;

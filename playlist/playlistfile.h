@@ -18,6 +18,7 @@ struct PlaylistFileLoad {
     QStringList paths; // the load list: cleaned absolute paths, each once
     int ignored = 0;
     QString folder; // absolute folder of the playlist
+    QString path;   // the playlist as given
 };
 
 PlaylistFileLoad loadPlaylistFile(const QString& playlistPath);

@@ -1,4 +1,5 @@
 #include "ui/mainwindow.h"
+#include "player/queueaddition.h"
 
 #include "artwork/albumview.h"
 #include "library/librarywalk.h"
@@ -16,6 +17,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -30,6 +32,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QMessageBox>
 #include <QSettings>
 #include <QShortcut>
 #include <QSlider>
@@ -120,6 +123,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     connectLibrary();
     connectQueue();
+    connectQueueAdding();
     connectPlaylists();
     connectPlayer();
     connectDiagnostics();
@@ -149,6 +153,9 @@ MainWindow::~MainWindow() {
     // Off the bus first: no call from outside may reach a window being taken apart.
     stopMediaControls();
     closing = true;
+    // The queue list empties its model as it goes: that is no change to save,
+    // and the window is no MainWindow any more by then.
+    disconnect(queueList->model(), nullptr, this, nullptr);
     releasePlayer();
     delete scanIterator;
     scanIterator = nullptr;
@@ -572,8 +579,22 @@ void MainWindow::saveWindowSettings() {
     settings.setValue(QStringLiteral("visualization/tab"), tabs->currentIndex());
 }
 
+// The settings written at the close reach the disk here; a failure (a full disk,
+// a folder that cannot be written) is shown and logged as the session's is.
+void MainWindow::reportSettingsSave() {
+    QSettings settings;
+    settings.sync();
+    if (settings.status() == QSettings::NoError)
+        return;
+    const QString error = tr("Cannot write the settings file %1.")
+                              .arg(QDir::toNativeSeparators(settings.fileName()));
+    appendLog(tr("Settings not saved") + QStringLiteral(": ") + error);
+    QMessageBox::warning(this, tr("Settings not saved"), error);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     saveWindowSettings();
+    reportSettingsSave();
     saveQueueSession();
     albumView->closeFullScreen();
     closing = true;

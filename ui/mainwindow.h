@@ -1,11 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <QByteArray>
 #include <QHash>
 #include <QMainWindow>
 #include <QMargins>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +43,13 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QUrl;
 class QVBoxLayout;
+class QDeadlineTimer;
+struct QueueAddingWork;
+struct OpenedTracks;
+class QueueSessionWriter;
+struct QueueSessionSave;
+struct PlaylistFileLoad;
+class RegularFile;
 class StatusMessages;
 
 // The one main window: owner of the library, the queue, the player, the album
@@ -89,6 +98,7 @@ private:
     bool restoredGeometry = false;
     QMargins restoredFrame; // the frame around the restored geometry, as it was
     void saveWindowSettings();
+    void reportSettingsSave();
     void buildKeyboardShortcuts();
     bool acceptWindowDrop(QDropEvent* event);
 
@@ -168,9 +178,12 @@ private:
     // ---- Play queue (player/mainwindow_queue.cpp) ----
     void connectQueue();
     void updateQueueHeader();
-    void appendToQueue(const QStringList& paths);
+    // Appends the paths not queued yet; done hears how many were added. A long
+    // list is appended in slices (see below), and done is called at the end.
+    void appendToQueue(const QStringList& paths, std::function<void(int added)> done = {});
     // Stops playback and puts the given tracks in place of the queue.
-    void replaceQueue(const QStringList& paths);
+    void replaceQueue(const QStringList& paths, std::function<void(int added)> done = {});
+    int appendEntries(const QStringList& paths, int from, int to, QSet<QString>& queued);
     int queueCount() const;
     QString queuePathAt(int row) const;
     int queueIndexOf(const QString& path) const;
@@ -180,7 +193,29 @@ private:
     void clearQueue();
     void shuffleUpcomingTracks();
     void appendDroppedUrls(const QList<QUrl>& urls);
+    void reportRefusedPaths(const OpenedTracks& opened);
+    void reportOversizedPlaylist(const QString& playlist);
+    QString oversizedPlaylistMessage(const QString& playlist) const;
     void playCurrentQueueEntry();
+
+    // ---- Adding in slices (player/mainwindow_queueadding.cpp) ----
+    // Long additions to the queue (folders, large playlists, long lists) run
+    // in steps of AddingStepMs on the GUI thread, with the running count in
+    // the status bar and a "Cancel" button beside it.
+    void connectQueueAdding();
+    void addOpenedPaths(const QStringList& paths, bool playFirst);
+    void takeOpenedTracks(const OpenedTracks& opened, bool playFirst);
+    void appendInSlices(const QStringList& paths, std::function<void(int added)> done);
+    void continueAdding();
+    void stepOpens(const QDeadlineTimer& deadline);
+    void stepAppends(const QDeadlineTimer& deadline);
+    void showAddingProgress();
+    void cancelAdding();
+    void dropAdding();
+    bool isAddingToQueue() const;
+    std::unique_ptr<QueueAddingWork> adding;
+    QTimer* addingTimer = nullptr;
+    QPushButton* cancelAddingButton = nullptr;
 
     // The player tests drive the queue and the controller directly.
     friend class PlayerTestAccess;
@@ -210,7 +245,7 @@ private:
     void updatePosition(qint64 positionMs);
     void seekToSlider();
     void seekTo(qint64 positionMs) override;
-    void logTrackOpening(const QString& path);
+    void logTrackOpening(const QString& path, const RegularFile& file);
     void connectPlayerSignals(QMediaPlayer* newPlayer);
     void handlePlayerState(int state);
     void handleMediaStatus(int status);
@@ -277,10 +312,16 @@ private:
     void connectPlaylists();
     void restoreQueueSession();
     void saveQueueSession();
+    void connectQueueSessionWriter();
+    void reportQueueSessionSave(const QueueSessionSave& save, bool atClose);
     void loadPlaylist(bool append);
+    void takePlaylistLoad(const PlaylistFileLoad& load, bool append);
     void savePlaylist();
 
     QCheckBox* restoreQueueBox = nullptr;
+    QueueSessionWriter* sessionWriter = nullptr;
+    QString shownSessionFailure; // the failure of a running write last shown
+    int playlistReads = 0;       // long playlists being read on a worker
     friend class PlaylistTestAccess; // tests and the benchmark drive these directly
     // ---- end of playlists and session ----
 

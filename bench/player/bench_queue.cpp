@@ -71,9 +71,15 @@ int main(int argc, char** argv) {
         window.show();
         QApplication::processEvents();
         PlayerTestAccess w(window);
-        append << milliseconds([&] { w.appendToQueue(paths); });
+        // A list this long is appended in slices: the time is until the last one.
+        const auto appendAll = [&] {
+            w.appendToQueue(paths);
+            while (w.isAddingToQueue())
+                QApplication::processEvents();
+        };
+        append << milliseconds(appendAll);
         QApplication::processEvents();
-        again << milliseconds([&] { w.appendToQueue(paths); });
+        again << milliseconds(appendAll);
         int row = -1;
         find << milliseconds([&] { row = w.queueIndexOf(paths.last()); });
         if (row != QueueSize - 1 || w.queueList()->count() != QueueSize) {

@@ -91,7 +91,11 @@ int measureWindow(const QString& playlistPath, const QStringList& tracks) {
         "window: load playlist into empty queue", 1000,
         [&] {
             script.chooseFile(playlistPath);
-            PlaylistTestAccess(*window).loadPlaylist(false);
+            PlaylistTestAccess access(*window);
+            access.loadPlaylist(false);
+            // A playlist this long joins the queue in slices: until the last one.
+            while (access.isAddingToQueue())
+                QCoreApplication::processEvents();
         },
         [&] { window = std::make_unique<MainWindow>(); });
     if (PlaylistTestAccess(*window).queuePaths() != tracks || !script.boxes().isEmpty()) {

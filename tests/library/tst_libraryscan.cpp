@@ -1,7 +1,9 @@
+#include "playlist/queuesession.h"
 #include "tests/library/libraryfixture.h"
 #include "tests/library/librarytestprobe.h"
 #include "tests/support/testenvironment.h"
 
+#include <QFile>
 #include <QApplication>
 #include <QMessageBox>
 #include <QSettings>
@@ -58,7 +60,9 @@ private slots:
 };
 
 void TestLibraryScan::init() {
+    // The queue is saved while a window runs: no case restores another's.
     QSettings().clear();
+    QFile::remove(queueSessionPath());
 }
 
 void TestLibraryScan::counts_data() {

@@ -18,6 +18,9 @@ public:
     explicit PlayerTestAccess(MainWindow& window) : w(window) {}
 
     void appendToQueue(const QStringList& paths) { w.appendToQueue(paths); }
+    void dropUrls(const QList<QUrl>& urls) { w.appendDroppedUrls(urls); }
+    bool isAddingToQueue() const { return w.isAddingToQueue(); }
+    QPushButton* cancelAddingButton() const { return w.cancelAddingButton; }
     int queueIndexOf(const QString& path) const { return w.queueIndexOf(path); }
     QStringList queuePaths() const { return w.queuePaths(); }
     void markCurrentTrack(const QString& path) { w.markCurrentTrack(path); }

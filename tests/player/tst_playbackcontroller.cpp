@@ -2,11 +2,13 @@
 // that cannot be played, moving through the queue, Stop, and the diagnostics
 // dialog. Real playback is in tst_playbacke2e.
 
+#include "playlist/queuesession.h"
 #include "player/playbacklog.h"
 #include "player/playbacklogdialog.h"
 #include "playertestaccess.h"
 #include "tests/support/testenvironment.h"
 
+#include <QFile>
 #include <QApplication>
 #include <QClipboard>
 #include <QMessageBox>
@@ -77,7 +79,9 @@ private slots:
 };
 
 void PlaybackControllerTest::init() {
+    // The queue is saved while a window runs: no case restores another's.
     QSettings().clear();
+    QFile::remove(queueSessionPath());
 }
 
 void PlaybackControllerTest::settingsAreClampedOnLoad_data() {

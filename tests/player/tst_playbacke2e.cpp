@@ -3,10 +3,12 @@
 // repeat and ends with "End of queue"; broken files stop at the error line;
 // the watchdog; and what the sink's monitor received.
 
+#include "playlist/queuesession.h"
 #include "player/timeformat.h"
 #include "playertestaccess.h"
 #include "tests/support/testenvironment.h"
 
+#include <QFile>
 #include <QApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -107,7 +109,9 @@ void PlaybackEndToEndTest::initTestCase() {
 }
 
 void PlaybackEndToEndTest::init() {
+    // The queue is saved while a window runs: no case restores another's.
     QSettings().clear();
+    QFile::remove(queueSessionPath());
 }
 
 void PlaybackEndToEndTest::playsQueueToItsEnd() {

@@ -3,9 +3,11 @@
 
 #include "player/upcomingshuffle.h"
 #include "playertestaccess.h"
+#include "playlist/queuesession.h"
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFont>
 
 namespace {
@@ -34,6 +36,8 @@ class PlayQueueTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The queue is saved while a window runs: no case restores another's.
+    void init() { QFile::remove(queueSessionPath()); }
     void appendSkipsQueuedPaths_data();
     void appendSkipsQueuedPaths();
     void appendedEntryShowsNameAndNativePath();

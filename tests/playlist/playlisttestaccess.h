@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/elidinglabel.h"
+#include "playlist/queuesessionwriter.h"
 #include "ui/mainwindow.h"
 
 #include <QCheckBox>
@@ -31,6 +32,10 @@ public:
     QString previewTitle() const { return w.previewTitle->fullText(); }
     QMediaPlayer* player() const { return w.player; }
     QString currentTrackPath() const { return w.currentTrackPath; }
+    const QStringList& log() const { return w.log; }
+    int sessionWritesStarted() const { return w.sessionWriter->writesStarted(); }
+    void clearQueue() { w.clearQueue(); }
+    bool isAddingToQueue() const { return w.isAddingToQueue(); }
 
 private:
     MainWindow& w;

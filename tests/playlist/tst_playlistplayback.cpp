@@ -4,9 +4,11 @@
 
 #include "dialogscript.h"
 #include "playlisttestaccess.h"
+#include "playlist/queuesession.h"
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QProcess>
 
 namespace {
@@ -30,6 +32,8 @@ class PlaylistPlaybackTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The queue is saved while a window runs: no case restores another's.
+    void init() { QFile::remove(queueSessionPath()); }
     void initTestCase();
     void loadDuringPlayback_data();
     void loadDuringPlayback();

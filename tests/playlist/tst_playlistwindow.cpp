@@ -581,6 +581,8 @@ void PlaylistWindowTest::oversizedPlaylistIsNotWritten() {
     MainWindow window;
     PlaylistTestAccess w(window);
     w.appendToQueue(tracks);
+    // A list this long is appended in slices.
+    QVERIFY(QTest::qWaitFor([&] { return !w.isAddingToQueue(); }, 60000));
     DialogScript script;
     script.chooseFile(name).press(QMessageBox::Ok);
     w.savePlaylist();
