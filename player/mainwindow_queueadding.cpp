@@ -42,6 +42,11 @@ void MainWindow::connectQueueAdding() {
     connect(addingTimer, &QTimer::timeout, this, [this] { continueAdding(); });
     cancelAddingButton = new QPushButton(tr("Cancel"), this);
     cancelAddingButton->setToolTip(tr("Stop adding to the queue; what was added stays."));
+    // The status bar takes the height of its tallest item, shown or not: the
+    // button takes the bar's height instead, with room for its text alone, so
+    // that the bar, and the panel above it, keep theirs.
+    cancelAddingButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    cancelAddingButton->setStyleSheet(QStringLiteral("padding: 0px 7px;"));
     cancelAddingButton->hide();
     statusBar()->addPermanentWidget(cancelAddingButton);
     connect(cancelAddingButton, &QPushButton::clicked, this, [this] { cancelAdding(); });
