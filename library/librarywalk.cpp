@@ -34,8 +34,14 @@ int openFolderHandle(int parentHandle, const char* name, int linkFlag) {
     return handle;
 }
 
-// Whether the file name encoding gives the name back as the same bytes.
+// Whether the file name encoding gives the name back as the same bytes. Most
+// names are ASCII, which every file name encoding keeps: they are not converted.
 bool decodes(const char* name) {
+    const char* end = name;
+    while (*end && static_cast<unsigned char>(*end) < 0x80)
+        ++end;
+    if (!*end)
+        return true;
     const QByteArray bytes = QByteArray::fromRawData(name, int(qstrlen(name)));
     return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
 }
