@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <climits>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <dirent.h>
@@ -18,19 +20,30 @@
 // One open folder of the walk, read entry by entry.
 struct LibraryWalk::Folder {
     DIR* stream = nullptr;
-    QString path; // absolute, without a trailing "/" (except for "/")
+    QString path; // absolute, without a trailing "/" ("" for "/")
+    bool named = true; // whether the names from the root down to it all decode
 };
 
 namespace {
 
-int openFolderHandle(int parentHandle, const char* name) {
-    // O_NOFOLLOW: a folder that became a link since it was listed is not
-    // followed either.
+int openFolderHandle(int parentHandle, const char* name, int linkFlag) {
     int handle;
     do {
-        handle = ::openat(parentHandle, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        handle = ::openat(parentHandle, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | linkFlag);
     } while (handle < 0 && errno == EINTR);
     return handle;
+}
+
+// Whether the file name encoding gives the name back as the same bytes. Most
+// names are ASCII, which every file name encoding keeps: they are not converted.
+bool decodes(const char* name) {
+    const char* end = name;
+    while (*end && static_cast<unsigned char>(*end) < 0x80)
+        ++end;
+    if (!*end)
+        return true;
+    const QByteArray bytes = QByteArray::fromRawData(name, int(qstrlen(name)));
+    return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
 }
 
 enum class EntryKind { RegularFile, Folder, Other };
@@ -61,8 +74,9 @@ EntryKind kindOf(int folderHandle, const dirent* entry) {
 
 } // namespace
 
-LibraryWalk::LibraryWalk(const QString& root) {
-    openFolder(AT_FDCWD, QFile::encodeName(root), root);
+LibraryWalk::LibraryWalk(const QString& root, RootLink rootLink) {
+    openFolder(AT_FDCWD, QFile::encodeName(root), root, true,
+               rootLink == RootLink::Followed ? 0 : O_NOFOLLOW);
 }
 
 LibraryWalk::~LibraryWalk() {
@@ -72,8 +86,9 @@ LibraryWalk::~LibraryWalk() {
     }
 }
 
-void LibraryWalk::openFolder(int parentHandle, const QByteArray& name, const QString& path) {
-    const int handle = openFolderHandle(parentHandle, name.constData());
+void LibraryWalk::openFolder(int parentHandle, const QByteArray& name, const QString& path,
+                             bool named, int linkFlag) {
+    const int handle = openFolderHandle(parentHandle, name.constData(), linkFlag);
     if (handle < 0)
         return; // an unreadable folder is left out, as it cannot be listed
     DIR* stream = ::fdopendir(handle);
@@ -84,11 +99,15 @@ void LibraryWalk::openFolder(int parentHandle, const QByteArray& name, const QSt
     auto* folder = new Folder;
     folder->stream = stream;
     folder->path = path.endsWith(QLatin1Char('/')) ? path.left(path.size() - 1) : path;
+    folder->named = named;
     folders.append(folder);
 }
 
-bool LibraryWalk::advance() {
+LibraryWalk::Search LibraryWalk::advance(int& entryBudget) {
     while (!folders.isEmpty()) {
+        if (entryBudget <= 0)
+            return Search::Unfinished;
+        --entryBudget;
         Folder* folder = folders.last();
         errno = 0;
         const dirent* entry = ::readdir(folder->stream);
@@ -110,23 +129,35 @@ bool LibraryWalk::advance() {
             pending = folder->path + QLatin1Char('/') + QFile::decodeName(entry->d_name);
             lastFolderHandle = handle;
             lastName = entry->d_name;
-            return true;
+            lastFolderNamed = folder->named;
+            return Search::Found;
         case EntryKind::Folder:
-            // Depth first, as the folder is met: its files come next.
+            // Depth first, as the folder is met: its files come next. O_NOFOLLOW:
+            // a folder that became a link since it was listed is not followed either.
             openFolder(handle, QByteArray(entry->d_name),
-                       folder->path + QLatin1Char('/') + QFile::decodeName(entry->d_name));
+                       folder->path + QLatin1Char('/') + QFile::decodeName(entry->d_name),
+                       folder->named && decodes(entry->d_name), O_NOFOLLOW);
             break;
         case EntryKind::Other:
             break;
         }
     }
-    return false;
+    return Search::Done;
 }
 
 bool LibraryWalk::hasNext() {
+    int unbounded = INT_MAX;
     if (!havePending)
-        havePending = advance();
+        havePending = advance(unbounded) == Search::Found;
     return havePending;
+}
+
+LibraryWalk::Search LibraryWalk::seekNext(int& entryBudget) {
+    if (havePending)
+        return Search::Found;
+    const Search search = advance(entryBudget);
+    havePending = search == Search::Found;
+    return search;
 }
 
 QString LibraryWalk::next() {
@@ -142,9 +173,15 @@ bool LibraryWalk::lastIsReadable() {
     return ::faccessat(lastFolderHandle, lastName.constData(), R_OK, 0) == 0;
 }
 
+bool LibraryWalk::lastIsNamed() const {
+    // Asked of the file only when wanted: the scanner does not ask it.
+    return lastFolderNamed && decodes(lastName.constData());
+}
+
 #else
 
-LibraryWalk::LibraryWalk(const QString& root)
+// The root is taken as QDirIterator takes it, link or not, as it always was.
+LibraryWalk::LibraryWalk(const QString& root, RootLink)
     : iterator(std::make_unique<QDirIterator>(root, QDir::Files | QDir::NoSymLinks,
                                               QDirIterator::Subdirectories)) {}
 
@@ -154,6 +191,11 @@ bool LibraryWalk::hasNext() {
     return iterator->hasNext();
 }
 
+LibraryWalk::Search LibraryWalk::seekNext(int& entryBudget) {
+    --entryBudget;
+    return iterator->hasNext() ? Search::Found : Search::Done;
+}
+
 QString LibraryWalk::next() {
     last = iterator->next();
     return last;
@@ -161,6 +203,10 @@ QString LibraryWalk::next() {
 
 bool LibraryWalk::lastIsReadable() {
     return readable.isReadable(last);
+}
+
+bool LibraryWalk::lastIsNamed() const {
+    return true;
 }
 
 #endif

@@ -6,14 +6,17 @@
 
 #include <memory>
 
-// The supported, readable tracks below one folder, found the way the library
-// scan walks: regular files only (no FIFO, device or socket), no links, no
-// hidden entries. The walk goes in steps that end at a deadline, so that the
-// GUI thread can take it in slices, or in one go.
+class LibraryWalk;
+
+// The supported, readable tracks below one folder, found by the library scan's
+// walk (LibraryWalk): regular files only (no FIFO, device or socket), no links,
+// no hidden entries. The folder itself may be a link, as the user opened it.
+// The walk goes in steps that end at a deadline, so that the GUI thread can
+// take it in slices, or in one go.
 //
-// On Unix the walk reads the folders itself: Qt's iterator leaves out, without
-// a word, the names whose bytes the file name encoding cannot decode; here
-// they are counted as unrepresentable, so that the window can say so.
+// Supported tracks whose names the file name encoding cannot decode (on Unix:
+// Qt's iterator leaves them out without a word) are counted as
+// unrepresentable, so that the window can say so.
 class FolderTrackWalk {
 public:
     explicit FolderTrackWalk(const QString& folder);
@@ -31,8 +34,11 @@ public:
     const QStringList& unrepresentableTracks() const { return unrepresentable; }
 
 private:
-    struct Walker;
-    std::unique_ptr<Walker> walker;
+    void take(const QString& path);
+
+    std::unique_ptr<LibraryWalk> walk;
+    QString root;    // the folder as the file system names it, for the unrepresentable
+    int prefix;      // the length of the folder's part of a walked path
     QStringList tracks;
     QStringList unrepresentable;
 };

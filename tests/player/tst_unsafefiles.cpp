@@ -5,6 +5,8 @@
 // impossible tag size (which aborts GStreamer's tag demuxer, in this process)
 // is refused before it reaches the player. All files are made here.
 
+#include "library/librarywalk.h"
+#include "player/foldertrackwalk.h"
 #include "playertestaccess.h"
 #include "playlist/queuesession.h"
 #include "tests/support/testenvironment.h"
@@ -132,6 +134,7 @@ private slots:
     void specialFilesAreNoTracksFromOutside_data();
     void specialFilesAreNoTracksFromOutside();
     void openedFolderIsWalkedInTreeOrder();
+    void openedLinkAndUndecodableFolderNames();
     void refusalsSaySoWithCounts();
     void impossibleApeFooterIsRefused_data();
     void impossibleApeFooterIsRefused();
@@ -273,6 +276,47 @@ void UnsafeFilesTest::openedFolderIsWalkedInTreeOrder() {
         expected << root.filePath(QLatin1String(file));
     QCOMPARE(w.queuePaths(), expected);
     w.stopPlayback(true);
+}
+
+// An opened folder may itself be a link (the user chose it), where the
+// library root is not followed, as no link below either root is. A track below
+// a folder whose name does not decode is unrepresentable, as one so named is.
+void UnsafeFilesTest::openedLinkAndUndecodableFolderNames() {
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    QVERIFY(root.mkpath(QStringLiteral("Real/Sub")));
+    QVERIFY(writeFile(root.filePath("Real/a.mp3"), "x"));
+    QVERIFY(writeFile(root.filePath("Real/Sub/b.wav"), "x"));
+    const QByteArray undecodable = QFile::encodeName(root.filePath("Real")) + "/\xfc Disc";
+    QVERIFY(::mkdir(undecodable.constData(), 0755) == 0);
+    // QTemporaryDir cannot name what is in it to remove it.
+    struct Removal {
+        QByteArray folder;
+        ~Removal() {
+            for (const char* name : {"/c.mp3", "/notes.txt"})
+                ::unlink((folder + name).constData());
+            ::rmdir(folder.constData());
+        }
+    } removal{undecodable};
+    for (const char* name : {"/c.mp3", "/notes.txt"}) {
+        const int fd = ::open((undecodable + name).constData(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    const QString opened = root.filePath(QStringLiteral("Opened"));
+    QVERIFY(QFile::link(root.filePath("Real"), opened));
+
+    FolderTrackWalk walk(opened);
+    QVERIFY(walk.step(QDeadlineTimer(QDeadlineTimer::Forever)));
+    QStringList tracks = walk.relativeTracks();
+    tracks.sort();
+    QCOMPARE(tracks, QStringList({"Sub/b.wav", "a.mp3"}));
+    QCOMPARE(walk.unrepresentableTracks().size(), 1);
+    const QString refused = walk.unrepresentableTracks().constFirst();
+    QVERIFY2(refused.startsWith(opened + "/") && refused.endsWith(" Disc/c.mp3"), qPrintable(refused));
+
+    LibraryWalk libraryWalk(opened);
+    QVERIFY(!libraryWalk.hasNext());
 }
 
 // Tracks whose names the file system's encoding cannot decode and playlists
