@@ -9,6 +9,7 @@
 //            QT_QPA_PLATFORM=xcb build/bench/app/bench_albumtabcpu [seconds] [stretches]'
 
 #include "app/applicationstartup.h"
+#include "bench/chordtrack.h"
 #include "tests/player/playertestaccess.h"
 
 #include <algorithm>
@@ -135,13 +136,8 @@ int main(int argc, char** argv) {
     const int stretches = argc > 2 ? std::max(1, QString(argv[2]).toInt()) : 5;
 
     const QString track = home.path() + "/music.wav";
-    const QStringList sox{"-n",    "-r",    "44100",     "-c",    "2",   "-b",     "16",
-                          track,   "synth", "4",         "pluck", "262", "pluck",  "330",
-                          "pluck", "392",   "pinknoise", "vol",   "0.5", "repeat", "90"};
-    if (QProcess::execute("sox", sox) != 0) {
-        std::fprintf(stderr, "sox failed\n");
+    if (!makeChordTrack(track, 44100, 90))
         return 1;
-    }
 
     MainWindow window;
     PlayerTestAccess player(window);

@@ -10,6 +10,7 @@
 //            QT_QPA_PLATFORM=xcb build/bench/scope/bench_panelcpu [seconds]'
 
 #include "app/applicationstartup.h"
+#include "bench/chordtrack.h"
 #include "scope/musicscopeview.h"
 #include "tests/player/playertestaccess.h"
 
@@ -68,15 +69,9 @@ int measureOneScale(int argc, char** argv, double seconds, int onlyPage) {
     QStandardPaths::setTestModeEnabled(true);
     ApplicationStartup::configureApplication();
 
-    // Music-like material: a chord sequence of plucked notes with a little noise.
     const QString track = home.path() + "/music.wav";
-    QStringList sox{"-n",    "-r",    "48000",     "-c",    "2",   "-b",     "16",
-                    track,   "synth", "4",         "pluck", "262", "pluck",  "330",
-                    "pluck", "392",   "pinknoise", "vol",   "0.5", "repeat", "60"};
-    if (QProcess::execute("sox", sox) != 0) {
-        std::fprintf(stderr, "sox failed\n");
+    if (!makeChordTrack(track, 48000, 60))
         return 1;
-    }
 
     MainWindow window;
     PlayerTestAccess player(window);
