@@ -1,16 +1,16 @@
-#include "app/applicationstartup.h"
-#include "app/commandline.h"
-#include "app/italiantranslator.h"
-#include "app/languagesetup.h"
-#include "app/processend.h"
-#include "player/openedtracks.h"
+#include "app/startup/applicationstartup.h"
+#include "app/core/commandline.h"
+#include "app/core/italiantranslator.h"
+#include "app/core/languagesetup.h"
+#include "app/startup/processend.h"
+#include "player/core/openedtracks.h"
 #include "ui/mainwindow.h"
 #ifdef ONDAVOX_DESKTOP_INTEGRATION
-#include "app/runninginstance.h"
-#include "player/mprisnames.h"
+#include "app/sessionbus/runninginstance.h"
+#include "player/mpris/mprisnames.h"
 #endif
 #ifdef Q_OS_WIN
-#include "app/localinstancehandoff.h"
+#include "app/handoff/localinstancehandoff.h"
 #endif
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "artwork/albumview.h"
 
 #include "artwork/albumcanvas.h"
-#include "artwork/albumpicturelisting.h"
+#include "artwork/core/albumpicturelisting.h"
 #include "artwork/guardedimagedecoder.h"
-#include "ui/tintedicon.h"
+#include "ui/style/tintedicon.h"
 
 #include <algorithm>
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 # the top of the tree, headers included. The source tree itself is on no
 # layer's include path: each layer publishes a folder of forwarding headers,
 # one for each of its own headers under the same relative name
-# ("playlist/trackpath.h"), and only the targets that link the layer see that
+# ("playlist/core/trackpath.h"), and only the targets that link the layer see that
 # folder. A file that includes a header of a layer it does not link therefore
 # fails to compile with "No such file", not only when something is missing at
 # link time.

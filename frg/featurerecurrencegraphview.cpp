@@ -1,9 +1,9 @@
 #include "frg/featurerecurrencegraphview.h"
 
-#include "frg/graphoverlay.h"
-#include "frg/graphpalette.h"
-#include "frg/snapshotframing.h"
-#include "scope/samplerate.h"
+#include "frg/engine/graphoverlay.h"
+#include "frg/engine/graphpalette.h"
+#include "frg/engine/snapshotframing.h"
+#include "audio/core/samplerate.h"
 
 #include <algorithm>
 #include <cmath>

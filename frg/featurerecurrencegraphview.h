@@ -1,10 +1,10 @@
 #pragma once
 
-#include "frg/engineconfig.h"
-#include "frg/featurerecurrencegraphengine.h"
-#include "frg/graphgeometry.h"
-#include "frg/orbitcamera.h"
-#include "frg/stereocollectionbuffer.h"
+#include "frg/engine/engineconfig.h"
+#include "frg/engine/featurerecurrencegraphengine.h"
+#include "frg/engine/graphgeometry.h"
+#include "frg/engine/orbitcamera.h"
+#include "frg/engine/stereocollectionbuffer.h"
 
 #include <QAudioFormat>
 #include <QMatrix4x4>

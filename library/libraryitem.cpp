@@ -1,7 +1,7 @@
 #include "library/libraryitem.h"
 
-#include "library/itemroles.h"
-#include "library/naturalcollator.h"
+#include "library/core/itemroles.h"
+#include "library/core/naturalcollator.h"
 
 #include <QDir>
 

@@ -1,9 +1,9 @@
 // Library scanner, tree, filter and selection: MainWindow operations.
 #include "artwork/albumview.h"
-#include "library/itemroles.h"
+#include "library/core/itemroles.h"
 #include "library/libraryitem.h"
-#include "library/librarywalk.h"
-#include "library/supportedtrack.h"
+#include "library/core/librarywalk.h"
+#include "library/core/supportedtrack.h"
 #include "ui/elidinglabel.h"
 #include "ui/mainwindow.h"
 #include "ui/statusmessages.h"

@@ -1,5 +1,5 @@
 // Playback diagnostics log: MainWindow operations.
-#include "player/playbacklog.h"
+#include "player/core/playbacklog.h"
 #include "player/playbacklogdialog.h"
 #include "ui/mainwindow.h"
 

@@ -3,12 +3,12 @@
 // nothing here either and the texts, the log and the enabled states follow as
 // they do for a click.
 #include "artwork/albumview.h"
-#include "player/appcommandfilter.h"
-#include "player/queuestep.h"
+#include "player/core/appcommandfilter.h"
+#include "player/core/queuestep.h"
 #include "ui/elidinglabel.h"
 #include "ui/mainwindow.h"
 #ifdef ONDAVOX_DESKTOP_INTEGRATION
-#include "player/mprisservice.h"
+#include "player/mpris/mprisservice.h"
 #endif
 
 #include <QCoreApplication>

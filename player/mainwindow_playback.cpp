@@ -1,16 +1,16 @@
 // Playback controller: MainWindow operations.
 #include "artwork/albumview.h"
-#include "player/playbacklog.h"
-#include "player/playernames.h"
-#include "player/queuestep.h"
-#include "player/regularfile.h"
+#include "player/core/playbacklog.h"
+#include "player/core/playernames.h"
+#include "player/core/queuestep.h"
+#include "player/core/regularfile.h"
 #include "player/seeksliderstyle.h"
-#include "player/tagfootercheck.h"
-#include "player/timeformat.h"
+#include "player/core/tagfootercheck.h"
+#include "player/core/timeformat.h"
 #include "scope/musicscopeview.h"
 #include "ui/elidinglabel.h"
 #include "ui/mainwindow.h"
-#include "ui/tintedicon.h"
+#include "ui/style/tintedicon.h"
 
 #include <QCheckBox>
 #include <QDir>

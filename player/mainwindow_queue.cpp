@@ -1,12 +1,12 @@
 // Play queue: MainWindow operations.
-#include "library/itemroles.h"
-#include "player/openedtracks.h"
-#include "player/samefilepath.h"
+#include "library/core/itemroles.h"
+#include "player/core/openedtracks.h"
+#include "player/core/samefilepath.h"
 #include "player/queueaddition.h"
-#include "player/upcomingshuffle.h"
+#include "player/core/upcomingshuffle.h"
 #include "ui/mainwindow.h"
 #include "ui/statusmessages.h"
-#include "ui/tintedicon.h"
+#include "ui/style/tintedicon.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "player/playbacklogdialog.h"
 
-#include "player/playbacklog.h"
+#include "player/core/playbacklog.h"
 
 #include <QApplication>
 #include <QClipboard>

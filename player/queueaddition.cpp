@@ -1,7 +1,7 @@
 #include "player/queueaddition.h"
 
-#include "library/supportedtrack.h"
-#include "playlist/boundedfile.h"
+#include "library/core/supportedtrack.h"
+#include "playlist/core/boundedfile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "player/foldertrackwalk.h"
-#include "player/openedtracks.h"
+#include "player/core/foldertrackwalk.h"
+#include "player/core/openedtracks.h"
 
 #include <QDeadlineTimer>
 #include <QFuture>

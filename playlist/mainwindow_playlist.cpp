@@ -2,9 +2,9 @@
 // live in playlistfile and queuesession; this file holds the dialogs, the
 // confirmations and the messages around them.
 #include "artwork/albumview.h"
-#include "playlist/boundedfile.h"
-#include "playlist/playlistfile.h"
-#include "playlist/queuesession.h"
+#include "playlist/core/boundedfile.h"
+#include "playlist/core/playlistfile.h"
+#include "playlist/core/queuesession.h"
 #include "playlist/queuesessionwriter.h"
 #include "ui/elidinglabel.h"
 #include "ui/mainwindow.h"

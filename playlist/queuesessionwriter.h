@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playlist/queuesession.h"
+#include "playlist/core/queuesession.h"
 
 #include <QFutureWatcher>
 #include <QObject>

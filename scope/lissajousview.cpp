@@ -1,8 +1,8 @@
 #include "scope/lissajousview.h"
 
-#include "scope/devicepixelframe.h"
-#include "scope/lissajouspalette.h"
-#include "scope/samplerate.h"
+#include "scope/raster/devicepixelframe.h"
+#include "scope/raster/lissajouspalette.h"
+#include "audio/core/samplerate.h"
 
 #include <cmath>
 #include <QHideEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "scope/lissajoustrace.h"
-#include "scope/stereosamplering.h"
-#include "scope/strokerasterizer.h"
+#include "scope/analysis/lissajoustrace.h"
+#include "scope/analysis/stereosamplering.h"
+#include "scope/raster/strokerasterizer.h"
 
 #include <QAudioFormat>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "scope/loudnesshistogramview.h"
 
-#include "scope/devicepixelframe.h"
-#include "scope/samplerate.h"
+#include "scope/raster/devicepixelframe.h"
+#include "audio/core/samplerate.h"
 
 #include <cmath>
 #include <QLinearGradient>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scope/loudnesshistogram.h"
-#include "scope/shorttermloudnessmeter.h"
+#include "scope/analysis/loudnesshistogram.h"
+#include "scope/analysis/shorttermloudnessmeter.h"
 
 #include <QAudioFormat>
 #include <QFont>

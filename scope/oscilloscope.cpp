@@ -1,10 +1,10 @@
 #include "scope/oscilloscope.h"
 
-#include "scope/devicepixelframe.h"
-#include "scope/oscilloscopelinerasterizer.h"
-#include "scope/oscilloscopetracemath.h"
-#include "scope/samplerate.h"
-#include "scope/scopenumbertext.h"
+#include "scope/raster/devicepixelframe.h"
+#include "scope/raster/oscilloscopelinerasterizer.h"
+#include "scope/analysis/oscilloscopetracemath.h"
+#include "audio/core/samplerate.h"
+#include "scope/raster/scopenumbertext.h"
 
 #include <algorithm>
 #include <cmath>

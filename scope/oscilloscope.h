@@ -1,8 +1,8 @@
 #pragma once
 
-#include "scope/oscilloscopeframedelta.h"
-#include "scope/oscilloscopetraceruns.h"
-#include "scope/stereosamplering.h"
+#include "scope/analysis/oscilloscopeframedelta.h"
+#include "scope/raster/oscilloscopetraceruns.h"
+#include "scope/analysis/stereosamplering.h"
 
 #include <QAudioFormat>
 #include <QImage>

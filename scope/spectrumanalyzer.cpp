@@ -1,9 +1,9 @@
 #include "scope/spectrumanalyzer.h"
 
-#include "scope/bandedregion.h"
-#include "scope/devicepixelframe.h"
-#include "scope/frequencyaxis.h"
-#include "scope/scopenumbertext.h"
+#include "scope/raster/bandedregion.h"
+#include "scope/raster/devicepixelframe.h"
+#include "scope/analysis/frequencyaxis.h"
+#include "scope/raster/scopenumbertext.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scope/spectrumanalysis.h"
-#include "scope/spectrumcurverasterizer.h"
+#include "scope/analysis/spectrumanalysis.h"
+#include "scope/raster/spectrumcurverasterizer.h"
 
 #include <QFont>
 #include <QImage>

@@ -1,8 +1,8 @@
 #include "scope/stereolevelmeter.h"
 
-#include "scope/devicepixelframe.h"
+#include "scope/raster/devicepixelframe.h"
 #include "scope/repaintcoalescer.h"
-#include "scope/scopenumbertext.h"
+#include "scope/raster/scopenumbertext.h"
 
 #include <algorithm>
 #include <cmath>

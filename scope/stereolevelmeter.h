@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scope/stereolevelballistics.h"
+#include "scope/analysis/stereolevelballistics.h"
 
 #include <QElapsedTimer>
 #include <QFont>

@@ -2,13 +2,13 @@
 #include "player/queueaddition.h"
 
 #include "artwork/albumview.h"
-#include "library/librarywalk.h"
+#include "library/core/librarywalk.h"
 #include "player/filedrop.h"
 #include "scope/musicscopeview.h"
 #include "ui/elidinglabel.h"
 #include "ui/statusmessages.h"
-#include "ui/tintedicon.h"
-#include "ui/windowplacement.h"
+#include "ui/style/tintedicon.h"
+#include "ui/core/windowplacement.h"
 
 #include <QAction>
 #include <QActionGroup>

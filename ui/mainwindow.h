@@ -12,7 +12,7 @@
 #include <QStringList>
 
 #include "library/librarytreewidget.h"
-#include "player/mediacontrols.h"
+#include "player/core/mediacontrols.h"
 #include "player/queuelistwidget.h"
 
 class AlbumView;

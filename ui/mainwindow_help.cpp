@@ -1,7 +1,7 @@
 // Help, about, licence and language dialogs: MainWindow operations.
 #include "ui/mainwindow.h"
 
-#include "ui/platformsections.h"
+#include "ui/core/platformsections.h"
 
 #include <QAction>
 #include <QCoreApplication>

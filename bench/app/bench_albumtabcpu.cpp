@@ -8,7 +8,7 @@
 //   bash -c 'source scripts/common.sh; source scripts/harness.sh; harness_start;
 //            QT_QPA_PLATFORM=xcb build/bench/app/bench_albumtabcpu [seconds] [stretches]'
 
-#include "app/applicationstartup.h"
+#include "app/startup/applicationstartup.h"
 #include "bench/chordtrack.h"
 #include "tests/player/playertestaccess.h"
 

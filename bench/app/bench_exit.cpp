@@ -9,7 +9,7 @@
 // With ONDAVOX_BENCH_FULL_TEARDOWN set the child returns from main through
 // every destructor, as the program did before it ended at once after closing.
 
-#include "app/processend.h"
+#include "app/startup/processend.h"
 #include "tests/player/playertestaccess.h"
 
 #include <algorithm>

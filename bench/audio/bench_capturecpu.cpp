@@ -8,7 +8,7 @@
 //   bash -c 'source scripts/common.sh; source scripts/harness.sh; harness_start;
 //            build/bench/audio/bench_capturecpu [seconds per stretch] [stretches]'
 
-#include "app/applicationstartup.h"
+#include "app/startup/applicationstartup.h"
 #include "audio/audiocapture.h"
 
 #include <algorithm>

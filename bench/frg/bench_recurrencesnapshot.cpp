@@ -5,10 +5,10 @@
 //   bench_recurrencesnapshot [repeats]
 
 #include "frg/featurerecurrencegraphview.h"
-#include "frg/graphgeometry.h"
-#include "frg/graphpalette.h"
-#include "frg/orbitcamera.h"
-#include "frg/snapshotframing.h"
+#include "frg/engine/graphgeometry.h"
+#include "frg/engine/graphpalette.h"
+#include "frg/engine/orbitcamera.h"
+#include "frg/engine/snapshotframing.h"
 #include "tests/frg/musicsignal.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 //   bench_recurrenceviewcpu [seconds] [width] [height] [legend 0|1] [hover 0|1]
 
 #include "frg/featurerecurrencegraphview.h"
-#include "frg/orbitcamera.h"
+#include "frg/engine/orbitcamera.h"
 #include "tests/frg/musicsignal.h"
 
 #include <algorithm>

@@ -6,10 +6,10 @@
 //
 // Without ROOT the collection is generated in a temporary folder.
 
-#include "app/applicationstartup.h"
-#include "library/librarywalk.h"
-#include "library/readablefilecheck.h"
-#include "library/supportedtrack.h"
+#include "app/startup/applicationstartup.h"
+#include "library/core/librarywalk.h"
+#include "library/core/readablefilecheck.h"
+#include "library/core/supportedtrack.h"
 #include "tests/library/librarytestprobe.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 // its player is a stall of its own (that of any track's start), not of adding.
 // Target: under 100 ms for every gap. Usage: bench_queueadding [folder tracks]
 
-#include "app/applicationstartup.h"
+#include "app/startup/applicationstartup.h"
 #include "tests/player/playertestaccess.h"
 
 #include <QApplication>

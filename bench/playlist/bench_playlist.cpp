@@ -3,10 +3,10 @@
 // save (file dialog answered programmatically). Targets: a playlist loads into
 // an empty queue in under 1 s and is saved in under 300 ms.
 
-#include "playlist/boundedfile.h"
-#include "playlist/playlistreader.h"
-#include "playlist/playlistwriter.h"
-#include "playlist/queuesession.h"
+#include "playlist/core/boundedfile.h"
+#include "playlist/core/playlistreader.h"
+#include "playlist/core/playlistwriter.h"
+#include "playlist/core/queuesession.h"
 #include "tests/playlist/dialogscript.h"
 #include "tests/playlist/playlisttestaccess.h"
 

@@ -3,7 +3,7 @@
 // Usage: bench_loudness [seconds of audio, default 120]
 
 #include "scope/loudnesshistogramview.h"
-#include "scope/shorttermloudnessmeter.h"
+#include "scope/analysis/shorttermloudnessmeter.h"
 #include "tests/scope/testsignals.h"
 
 #include <algorithm>

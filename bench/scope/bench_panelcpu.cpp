@@ -9,7 +9,7 @@
 //   bash -c 'source scripts/common.sh; source scripts/harness.sh; harness_start;
 //            QT_QPA_PLATFORM=xcb build/bench/scope/bench_panelcpu [seconds]'
 
-#include "app/applicationstartup.h"
+#include "app/startup/applicationstartup.h"
 #include "bench/chordtrack.h"
 #include "scope/musicscopeview.h"
 #include "tests/player/playertestaccess.h"

@@ -8,8 +8,8 @@
 
 #include "bench/scope/testsignals.h"
 #include "scope/oscilloscope.h"
-#include "scope/radix2fft.h"
-#include "scope/spectrumanalysis.h"
+#include "scope/analysis/radix2fft.h"
+#include "scope/analysis/spectrumanalysis.h"
 #include "scope/spectrumanalyzer.h"
 #include "scope/stereolevelmeter.h"
 

@@ -1,8 +1,8 @@
 // The media keys of Windows: each WM_APPCOMMAND the program acts on presses
 // the matching control, the others go on to the system.
 #include "tests/support/testenvironment.h"
-#include "player/appcommandfilter.h"
-#include "player/mediacontrols.h"
+#include "player/core/appcommandfilter.h"
+#include "player/core/mediacontrols.h"
 
 #include <QtTest>
 

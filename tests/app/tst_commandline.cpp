@@ -1,7 +1,7 @@
 // The command line: files as paths or file: URLs in their order, the options,
 // and what --help and --version print from the program itself.
 
-#include "app/commandline.h"
+#include "app/core/commandline.h"
 #include "tests/support/absolutetestpath.h"
 #include "tests/support/testenvironment.h"
 

@@ -2,7 +2,7 @@
 // first start keeps the lock and serves, a later one hands its paths over,
 // also when it starts before the first one listens.
 #include "tests/support/testenvironment.h"
-#include "app/localinstancehandoff.h"
+#include "app/handoff/localinstancehandoff.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "app/italiantranslator.h"
-#include "app/languagesetup.h"
+#include "app/core/italiantranslator.h"
+#include "app/core/languagesetup.h"
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>

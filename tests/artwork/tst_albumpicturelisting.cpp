@@ -2,7 +2,7 @@
 // code units; the listing's filters. The order must not depend on the process
 // locale: tests run under C.UTF-8, where a plain collator ignores numeric mode.
 
-#include "artwork/albumpicturelisting.h"
+#include "artwork/core/albumpicturelisting.h"
 #include "tests/support/testenvironment.h"
 
 #include <algorithm>

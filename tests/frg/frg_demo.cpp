@@ -5,7 +5,7 @@
 // tooltip shows.
 
 #include "frg/featurerecurrencegraphview.h"
-#include "frg/orbitcamera.h"
+#include "frg/engine/orbitcamera.h"
 #include "tests/frg/musicsignal.h"
 
 #include <QApplication>

@@ -2,11 +2,11 @@
 // the features checked against references computed here, plus the snapshot
 // framing and the collection buffer.
 
-#include "frg/featureextractor.h"
-#include "frg/featurerecurrencegraphengine.h"
-#include "frg/snapshotframing.h"
-#include "frg/spectrumworkspace.h"
-#include "frg/stereocollectionbuffer.h"
+#include "frg/engine/featureextractor.h"
+#include "frg/engine/featurerecurrencegraphengine.h"
+#include "frg/engine/snapshotframing.h"
+#include "frg/engine/spectrumworkspace.h"
+#include "frg/engine/stereocollectionbuffer.h"
 #include "tests/frg/musicsignal.h"
 #include "tests/support/testenvironment.h"
 

@@ -1,13 +1,13 @@
 // Graph construction, colours, geometry, camera and overlay of the
 // recurrence graph; the k-NN edges are checked against a brute-force search.
 
-#include "frg/featurerecurrencegraphengine.h"
-#include "frg/graphgeometry.h"
-#include "frg/graphoverlay.h"
-#include "frg/graphpalette.h"
-#include "frg/orbitcamera.h"
-#include "frg/recurrenceknn.h"
-#include "frg/snapshotframing.h"
+#include "frg/engine/featurerecurrencegraphengine.h"
+#include "frg/engine/graphgeometry.h"
+#include "frg/engine/graphoverlay.h"
+#include "frg/engine/graphpalette.h"
+#include "frg/engine/orbitcamera.h"
+#include "frg/engine/recurrenceknn.h"
+#include "frg/engine/snapshotframing.h"
 #include "tests/frg/musicsignal.h"
 #include "tests/support/testenvironment.h"
 

@@ -3,8 +3,8 @@
 // a view that never gets a context.
 
 #include "frg/featurerecurrencegraphview.h"
-#include "frg/graphpalette.h"
-#include "frg/orbitcamera.h"
+#include "frg/engine/graphpalette.h"
+#include "frg/engine/orbitcamera.h"
 #include "tests/frg/musicsignal.h"
 #include "tests/support/testenvironment.h"
 

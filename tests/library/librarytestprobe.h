@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/itemroles.h"
+#include "library/core/itemroles.h"
 #include "ui/elidinglabel.h"
 #include "ui/mainwindow.h"
 

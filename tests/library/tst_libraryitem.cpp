@@ -1,6 +1,6 @@
-#include "library/itemroles.h"
+#include "library/core/itemroles.h"
 #include "library/libraryitem.h"
-#include "library/readablefilecheck.h"
+#include "library/core/readablefilecheck.h"
 #include "tests/library/libraryfixture.h"
 #include "tests/support/testenvironment.h"
 

@@ -1,6 +1,6 @@
-#include "library/itemroles.h"
+#include "library/core/itemroles.h"
 #include "library/libraryitem.h"
-#include "library/naturalcollator.h"
+#include "library/core/naturalcollator.h"
 #include "tests/support/testenvironment.h"
 
 #include <algorithm>

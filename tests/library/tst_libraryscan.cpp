@@ -1,4 +1,4 @@
-#include "playlist/queuesession.h"
+#include "playlist/core/queuesession.h"
 #include "tests/library/libraryfixture.h"
 #include "tests/library/librarytestprobe.h"
 #include "tests/support/testenvironment.h"

@@ -1,4 +1,4 @@
-#include "library/supportedtrack.h"
+#include "library/core/supportedtrack.h"
 #include "tests/support/testenvironment.h"
 
 class TestSupportedTrack : public QObject {

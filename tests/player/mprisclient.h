@@ -1,6 +1,6 @@
 #pragma once
 
-#include "player/mprisnames.h"
+#include "player/mpris/mprisnames.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

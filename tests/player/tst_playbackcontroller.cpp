@@ -2,8 +2,8 @@
 // that cannot be played, moving through the queue, Stop, and the diagnostics
 // dialog. Real playback is in tst_playbacke2e.
 
-#include "playlist/queuesession.h"
-#include "player/playbacklog.h"
+#include "playlist/core/queuesession.h"
+#include "player/core/playbacklog.h"
 #include "player/playbacklogdialog.h"
 #include "playertestaccess.h"
 #include "tests/support/testenvironment.h"

@@ -3,8 +3,8 @@
 // repeat and ends with "End of queue"; broken files stop at the error line;
 // the watchdog; and what the sink's monitor received.
 
-#include "playlist/queuesession.h"
-#include "player/timeformat.h"
+#include "playlist/core/queuesession.h"
+#include "player/core/timeformat.h"
 #include "playertestaccess.h"
 #include "tests/support/testenvironment.h"
 

@@ -2,10 +2,10 @@
 // queue steps of Previous and Next, and the playback log's entries, bound,
 // line formats and saving.
 
-#include "player/playbacklog.h"
-#include "player/playernames.h"
-#include "player/queuestep.h"
-#include "player/timeformat.h"
+#include "player/core/playbacklog.h"
+#include "player/core/playernames.h"
+#include "player/core/queuestep.h"
+#include "player/core/timeformat.h"
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 // The play queue of the main window: adding without duplicates, the current
 // mark, removing, clearing, dragging and shuffling the upcoming entries.
 
-#include "player/upcomingshuffle.h"
+#include "player/core/upcomingshuffle.h"
 #include "playertestaccess.h"
-#include "playlist/queuesession.h"
+#include "playlist/core/queuesession.h"
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "playertestaccess.h"
 #include "tests/playlist/dialogscript.h"
 #include "tests/playlist/playlisttestaccess.h"
-#include "playlist/queuesession.h"
+#include "playlist/core/queuesession.h"
 #include "tests/support/absolutetestpath.h"
 #include "tests/support/testenvironment.h"
 

@@ -7,7 +7,7 @@
 // that aborts must be one the player refuses before playback
 // (hasImpossibleApeFooter). The shapes that aborted are listed in the output.
 
-#include "player/tagfootercheck.h"
+#include "player/core/tagfootercheck.h"
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Tags for the media controls: what a tagged MP3 gives, and that a missing,
 // untagged, broken, cut, oversized or foreign file gives no tags and returns.
 
-#include "player/tracktags.h"
+#include "player/mpris/tracktags.h"
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>

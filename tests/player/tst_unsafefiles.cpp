@@ -5,10 +5,10 @@
 // impossible tag size (which aborts GStreamer's tag demuxer, in this process)
 // is refused before it reaches the player. All files are made here.
 
-#include "library/librarywalk.h"
-#include "player/foldertrackwalk.h"
+#include "library/core/librarywalk.h"
+#include "player/core/foldertrackwalk.h"
 #include "playertestaccess.h"
-#include "playlist/queuesession.h"
+#include "playlist/core/queuesession.h"
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "playlist/boundedfile.h"
+#include "playlist/core/boundedfile.h"
 #include "tests/playlist/filesizelimit.h"
 #include "tests/support/testenvironment.h"
 

@@ -4,7 +4,7 @@
 
 #include "dialogscript.h"
 #include "playlisttestaccess.h"
-#include "playlist/queuesession.h"
+#include "playlist/core/queuesession.h"
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "playlist/boundedfile.h"
-#include "playlist/playlistreader.h"
+#include "playlist/core/boundedfile.h"
+#include "playlist/core/playlistreader.h"
 #include "tests/support/absolutetestpath.h"
 #include "tests/support/testenvironment.h"
 

@@ -4,7 +4,7 @@
 
 #include "dialogscript.h"
 #include "filesizelimit.h"
-#include "playlist/queuesession.h"
+#include "playlist/core/queuesession.h"
 #include "playlisttestaccess.h"
 #include "tests/support/absolutetestpath.h"
 #include "tests/support/testenvironment.h"

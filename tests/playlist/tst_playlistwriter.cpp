@@ -1,6 +1,6 @@
-#include "playlist/boundedfile.h"
-#include "playlist/playlistreader.h"
-#include "playlist/playlistwriter.h"
+#include "playlist/core/boundedfile.h"
+#include "playlist/core/playlistreader.h"
+#include "playlist/core/playlistwriter.h"
 #include "tests/support/absolutetestpath.h"
 #include "tests/support/testenvironment.h"
 

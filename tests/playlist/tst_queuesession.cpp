@@ -1,5 +1,5 @@
-#include "playlist/boundedfile.h"
-#include "playlist/queuesession.h"
+#include "playlist/core/boundedfile.h"
+#include "playlist/core/queuesession.h"
 #include "tests/playlist/filesizelimit.h"
 #include "tests/support/absolutetestpath.h"
 #include "tests/support/testenvironment.h"

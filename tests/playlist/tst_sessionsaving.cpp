@@ -5,7 +5,7 @@
 // count; and settings that cannot be written at the close are shown and logged.
 
 #include "dialogscript.h"
-#include "playlist/queuesession.h"
+#include "playlist/core/queuesession.h"
 #include "playlisttestaccess.h"
 #include "tests/support/absolutetestpath.h"
 #include "tests/support/testenvironment.h"

@@ -2,7 +2,7 @@
 // pixels as Qt's pairwise union, in disjoint rectangles Qt's region
 // operations take.
 
-#include "scope/bandedregion.h"
+#include "scope/raster/bandedregion.h"
 #include "tests/support/testenvironment.h"
 
 #include <QRandomGenerator>

@@ -1,8 +1,8 @@
 // Point preparation of the vectorscope: ring capacity, budget, soft clip, mapping,
 // merging, chunks and the spline.
 
-#include "scope/lissajoustrace.h"
-#include "scope/stereosamplering.h"
+#include "scope/analysis/lissajoustrace.h"
+#include "scope/analysis/stereosamplering.h"
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // Bins, decay and percentiles of the loudness histograms.
 
-#include "scope/loudnesshistogram.h"
+#include "scope/analysis/loudnesshistogram.h"
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>

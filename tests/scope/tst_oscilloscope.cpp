@@ -3,9 +3,9 @@
 // trace pixels of known signals.
 
 #include "scope/oscilloscope.h"
-#include "scope/oscilloscopeframedelta.h"
-#include "scope/oscilloscopelinerasterizer.h"
-#include "scope/oscilloscopetracemath.h"
+#include "scope/analysis/oscilloscopeframedelta.h"
+#include "scope/raster/oscilloscopelinerasterizer.h"
+#include "scope/analysis/oscilloscopetracemath.h"
 #include "tests/scope/viewpainting.h"
 #include "tests/support/testenvironment.h"
 

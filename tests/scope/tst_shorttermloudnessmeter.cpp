@@ -2,7 +2,7 @@
 // the calibration points, and block handling that must not depend on how the
 // audio is cut into pieces.
 
-#include "scope/shorttermloudnessmeter.h"
+#include "scope/analysis/shorttermloudnessmeter.h"
 #include "tests/scope/testsignals.h"
 #include "tests/support/testenvironment.h"
 

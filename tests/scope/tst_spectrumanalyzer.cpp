@@ -2,7 +2,7 @@
 // windowed frame, hop scheduling, peak fall by fed time, the clamps, titles,
 // hover readout and a few pixels of the painted spectrum and waterfall.
 
-#include "scope/frequencyaxis.h"
+#include "scope/analysis/frequencyaxis.h"
 #include "scope/spectrumanalyzer.h"
 #include "tests/scope/viewpainting.h"
 #include "tests/support/testenvironment.h"

@@ -2,12 +2,12 @@
 // against a direct DFT and FFTW, the window, the palettes, the frequency axis
 // and the number texts the views paint.
 
-#include "scope/channelselection.h"
-#include "scope/frequencyaxis.h"
-#include "scope/hannwindow.h"
-#include "scope/radix2fft.h"
-#include "scope/scopenumbertext.h"
-#include "scope/spectrumpalette.h"
+#include "audio/core/channelselection.h"
+#include "scope/analysis/frequencyaxis.h"
+#include "scope/analysis/hannwindow.h"
+#include "scope/analysis/radix2fft.h"
+#include "scope/raster/scopenumbertext.h"
+#include "scope/raster/spectrumpalette.h"
 #include "tests/support/testenvironment.h"
 
 #include <cmath>

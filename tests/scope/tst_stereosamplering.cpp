@@ -1,7 +1,7 @@
 // The two rings of the newest left and right samples the oscilloscope and the
 // vectorscope read.
 
-#include "scope/stereosamplering.h"
+#include "scope/analysis/stereosamplering.h"
 #include "tests/support/testenvironment.h"
 
 #include <limits>

@@ -2,7 +2,7 @@
 // pixel's coverage worked out from its distance to the nearest segment of
 // the line, and the trail's fade.
 
-#include "scope/strokerasterizer.h"
+#include "scope/raster/strokerasterizer.h"
 #include "tests/support/testenvironment.h"
 
 #include <cmath>

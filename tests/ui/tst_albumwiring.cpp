@@ -5,8 +5,8 @@
 // playback with a cover is in tst_autocycle.)
 
 #include "headertestaccess.h"
-#include "library/itemroles.h"
-#include "playlist/queuesession.h"
+#include "library/core/itemroles.h"
+#include "playlist/core/queuesession.h"
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // platform theme), its message boxes and text dialogs, the branch area of a
 // selected library row, and the artwork full-screen button's icon.
 
-#include "playlist/queuesession.h"
+#include "playlist/core/queuesession.h"
 #include "tests/library/librarytestprobe.h"
 #include "tests/player/playertestaccess.h"
 #include "tests/support/testenvironment.h"

@@ -1,6 +1,6 @@
 #include "tests/support/testenvironment.h"
 #include "ui/mainwindow.h"
-#include "ui/platformsections.h"
+#include "ui/core/platformsections.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "playlist/queuesession.h"
+#include "playlist/core/queuesession.h"
 #include "tests/library/librarytestprobe.h"
 #include "tests/support/testenvironment.h"
 #include "ui/mainwindow.h"
-#include "ui/tintedicon.h"
+#include "ui/style/tintedicon.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The user guide shows the parts written for the system it runs on.
 #include "tests/support/testenvironment.h"
-#include "ui/platformsections.h"
+#include "ui/core/platformsections.h"
 
 #include <QFile>
 #include <QtTest>

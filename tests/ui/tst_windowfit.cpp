@@ -10,11 +10,11 @@
 // QT_SCALE_FACTOR set (the display's density left out), and that process
 // starts as main does (its high-DPI policy) and runs the cases at that ratio.
 
-#include "app/applicationstartup.h"
+#include "app/startup/applicationstartup.h"
 #include "tests/player/playertestaccess.h"
 #include "tests/scope/musicscopeviewtestaccess.h"
 #include "tests/support/testenvironment.h"
-#include "ui/windowplacement.h"
+#include "ui/core/windowplacement.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // screen's available geometry.
 
 #include "tests/support/testenvironment.h"
-#include "ui/windowplacement.h"
+#include "ui/core/windowplacement.h"
 
 #include <QDataStream>
 

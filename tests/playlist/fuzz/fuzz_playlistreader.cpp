@@ -2,10 +2,10 @@
 // file, and checks what comes out: every path is a cleaned absolute track path,
 // no path twice, and writing the paths and reading them back gives them again.
 
-#include "library/supportedtrack.h"
-#include "playlist/playlistreader.h"
-#include "playlist/playlistwriter.h"
-#include "playlist/trackpath.h"
+#include "library/core/supportedtrack.h"
+#include "playlist/core/playlistreader.h"
+#include "playlist/core/playlistwriter.h"
+#include "playlist/core/trackpath.h"
 #include "tests/playlist/fuzz/fuzzcheck.h"
 #include "tests/support/absolutetestpath.h"
 

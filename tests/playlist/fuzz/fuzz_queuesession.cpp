@@ -2,9 +2,9 @@
 // restored track is a cleaned absolute track path and that writing the session
 // and reading it back gives the same tracks and current track.
 
-#include "library/supportedtrack.h"
-#include "playlist/queuesession.h"
-#include "playlist/trackpath.h"
+#include "library/core/supportedtrack.h"
+#include "playlist/core/queuesession.h"
+#include "playlist/core/trackpath.h"
 #include "tests/playlist/fuzz/fuzzcheck.h"
 
 #include <cstddef>

@@ -1,9 +1,0 @@
-#include "player/samefilepath.h"
-
-QString sameFileKey(const QString& path) {
-#ifdef Q_OS_WIN
-    return path.toCaseFolded();
-#else
-    return path;
-#endif
-}
