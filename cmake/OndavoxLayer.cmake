@@ -35,6 +35,11 @@ function(ondavox_add_layer name)
         file(REMOVE ${stale})
     endif()
     target_include_directories(${name} PUBLIC ${folder})
+    # The layer's files, for scripts/check-layers, which holds each one to
+    # the folder of its layer.
+    list(JOIN L_SOURCES "\n" source_lines)
+    file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/layers/${name}.sources
+        CONTENT "${source_lines}\n" @ONLY)
     # The include path the layer's sources get, for scripts/check-layers.
     file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/layers/${name}.includes
         CONTENT "$<JOIN:$<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>,\n>\n")
