@@ -36,7 +36,7 @@ foreach(line "Exec=ondavox %U" "StartupWMClass=Ondavox"
         message(FATAL_ERROR "desktop entry lacks: ${line}")
     endif()
 endforeach()
-# Every screenshot the software centre shows is one of the README's.
+# Every screenshot the software centre shows is one of docs/screenshots.
 file(READ "${PREFIX}/share/metainfo/com.studioarvenna.Ondavox.metainfo.xml" metainfo)
 string(REGEX MATCHALL "/screenshots/[^<]+\\.png</image>" shots "${metainfo}")
 list(LENGTH shots count)
