@@ -149,7 +149,7 @@ private:
     void playLibraryItem(QTreeWidgetItem* item);
     void addSelectionToQueue();
     void playSelection();
-    friend struct LibraryTestProbe; // tests drive the library through it
+    friend class LibraryTestAccess; // tests drive the library through it
 
     QLineEdit* rootEdit = nullptr;
     QLineEdit* filterEdit = nullptr;

@@ -10,7 +10,7 @@
 #include "library/librarywalk.h"
 #include "library/readablefilecheck.h"
 #include "library/supportedtrack.h"
-#include "tests/library/librarytestprobe.h"
+#include "tests/library/librarytestaccess.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
     }
 
     MainWindow window;
-    LibraryTestProbe probe(window);
+    LibraryTestAccess probe(window);
     StepTimer stepTimer(probe.scanTimer());
     QElapsedTimer sortClock;
     double sortMs = 0;

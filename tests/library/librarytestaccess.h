@@ -14,8 +14,9 @@
 #include <QTreeWidget>
 
 // Reaches the library parts of the main window for the tests.
-struct LibraryTestProbe {
-    explicit LibraryTestProbe(MainWindow& window) : w(window) {}
+class LibraryTestAccess {
+public:
+    explicit LibraryTestAccess(MainWindow& window) : w(window) {}
 
     QTreeWidget* tree() const { return w.libraryTree; }
     QTreeWidgetItem* root() const { return w.rootItem; }
