@@ -9,7 +9,9 @@
 // With ONDAVOX_BENCH_FULL_TEARDOWN set the child returns from main through
 // every destructor, as the program did before it ended at once after closing.
 
+#include "app/applicationstartup.h"
 #include "app/processend.h"
+#include "bench/benchstartup.h"
 #include "tests/player/playertestaccess.h"
 
 #include <algorithm>
@@ -69,15 +71,13 @@ bool writeTone(const QString& path) {
 
 // The program's start-up, then a track and the 3-D page, then the close.
 int runChild(int argc, char** argv, const QString& track) {
-    qputenv("QT_MULTIMEDIA_PREFERRED_PLUGINS", "windowsmediafoundation");
-    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
-    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
+    // The program's start-up, in the home the parent made (its settings
+    // open the recurrence page).
+    ApplicationStartup::prepareProcess();
     int exitCode = 0;
     {
         QApplication app(argc, argv);
-        QApplication::setStyle(QStringLiteral("Fusion"));
-        QCoreApplication::setOrganizationName(QStringLiteral("Studio Arvenna"));
-        QCoreApplication::setApplicationName(QStringLiteral("Ondavox"));
+        ApplicationStartup::configureApplication();
         {
             MainWindow window;
             window.show();
@@ -122,10 +122,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot prepare the temporary home\n");
         return 1;
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+    const QProcessEnvironment env = BenchStartup::isolatedEnvironment(home.path());
     {
         QSettings settings(home.filePath(QStringLiteral(".config/Studio Arvenna/Ondavox.conf")),
                            QSettings::IniFormat);

@@ -6,6 +6,7 @@
 // it. Figures in MiB from /proc/self/status (VmRSS, RssAnon, RssFile) and the
 // heap in use (mallinfo2).   bench_recurrencememory [--bare]   (needs a display)
 
+#include "bench/benchstartup.h"
 #include "tests/scope/musicscopeviewtestaccess.h"
 #include "tests/ui/headertestaccess.h"
 
@@ -134,15 +135,7 @@ int program() {
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir home; // keeps the user's settings out
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/.local/share")));
-    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
-    QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Studio Arvenna"));
-    QCoreApplication::setApplicationName(QStringLiteral("Ondavox"));
+    BenchStartup startup(argc, argv); // keeps the user's settings out
     const bool bareOnly = argc > 1 && QByteArray(argv[1]) == "--bare";
     return bareOnly ? bare() : program();
 }
