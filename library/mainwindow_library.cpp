@@ -2,6 +2,7 @@
 #include "artwork/albumview.h"
 #include "library/itemroles.h"
 #include "library/libraryitem.h"
+#include "library/librarytreewidget.h"
 #include "library/librarywalk.h"
 #include "library/supportedtrack.h"
 #include "ui/elidinglabel.h"

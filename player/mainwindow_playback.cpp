@@ -2,6 +2,7 @@
 #include "artwork/albumview.h"
 #include "player/playbacklog.h"
 #include "player/playernames.h"
+#include "player/queuelistwidget.h"
 #include "player/queuestep.h"
 #include "player/regularfile.h"
 #include "player/seeksliderstyle.h"

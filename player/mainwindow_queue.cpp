@@ -3,6 +3,7 @@
 #include "player/openedtracks.h"
 #include "player/samefilepath.h"
 #include "player/queueaddition.h"
+#include "player/queuelistwidget.h"
 #include "player/upcomingshuffle.h"
 #include "ui/mainwindow.h"
 #include "ui/statusmessages.h"

@@ -2,6 +2,7 @@
 // live in playlistfile and queuesession; this file holds the dialogs, the
 // confirmations and the messages around them.
 #include "artwork/albumview.h"
+#include "player/queuelistwidget.h"
 #include "playlist/boundedfile.h"
 #include "playlist/playlistfile.h"
 #include "playlist/queuesession.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/itemroles.h"
+#include "library/librarytreewidget.h"
 #include "ui/elidinglabel.h"
 #include "ui/mainwindow.h"
 
