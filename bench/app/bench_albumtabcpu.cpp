@@ -9,7 +9,7 @@
 //            QT_QPA_PLATFORM=xcb build/bench/app/bench_albumtabcpu [seconds] [stretches]'
 
 #include "bench/benchstartup.h"
-#include "bench/chordtrack.h"
+#include "tests/support/chordtrack.h"
 #include "tests/player/playertestaccess.h"
 
 #include <algorithm>

@@ -13,6 +13,7 @@
 #include "app/processend.h"
 #include "bench/benchstartup.h"
 #include "tests/player/playertestaccess.h"
+#include "tests/support/testsignals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,11 +62,8 @@ bool writeTone(const QString& path) {
         << quint16(4) << quint16(16);
     out.writeRawData("data", 4);
     out << dataBytes;
-    for (int i = 0; i < frames; ++i) {
-        const auto left = qint16(9000 * std::sin(2 * M_PI * 440.0 * i / rate));
-        const auto right = qint16(9000 * std::sin(2 * M_PI * 660.0 * i / rate));
-        out << left << right;
-    }
+    for (const qint16 sample : ondavox::test::stereoTonePcm16(rate, frames, 440.0, 660.0, 9000))
+        out << sample;
     return out.status() == QDataStream::Ok;
 }
 

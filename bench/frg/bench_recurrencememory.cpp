@@ -8,6 +8,7 @@
 
 #include "bench/benchstartup.h"
 #include "tests/scope/musicscopeviewtestaccess.h"
+#include "tests/support/testsignals.h"
 #include "tests/ui/headertestaccess.h"
 
 #include <cmath>
@@ -91,13 +92,7 @@ void feedAndSnapshot(MusicScopeView& panel) {
     constexpr int block = 480;
     QVector<float> samples(2 * block);
     for (int start = 0; start < 48000 * 21; start += block) {
-        for (int i = 0; i < block; ++i) {
-            const double t = (start + i) / 48000.0;
-            const float v = float(0.3 * std::sin(2 * M_PI * 220 * t) +
-                                  0.2 * std::sin(2 * M_PI * 331 * t * (1 + 0.1 * std::sin(t))));
-            samples[2 * i] = v;
-            samples[2 * i + 1] = 0.8f * v;
-        }
+        ondavox::test::waveringTonePair(samples, start, block, 48000);
         graph->feedAudio(samples, block);
     }
     graph->grab(false, 0);

@@ -4,7 +4,7 @@
 
 #include "scope/loudnesshistogramview.h"
 #include "scope/shorttermloudnessmeter.h"
-#include "tests/scope/testsignals.h"
+#include "tests/support/testsignals.h"
 
 #include <algorithm>
 #include <cstdio>

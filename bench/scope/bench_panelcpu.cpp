@@ -10,7 +10,7 @@
 //            QT_QPA_PLATFORM=xcb build/bench/scope/bench_panelcpu [seconds]'
 
 #include "bench/benchstartup.h"
-#include "bench/chordtrack.h"
+#include "tests/support/chordtrack.h"
 #include "scope/musicscopeview.h"
 #include "tests/player/playertestaccess.h"
 
