@@ -2,6 +2,7 @@
 #include "artwork/albumview.h"
 #include "library/core/itemroles.h"
 #include "library/libraryitem.h"
+#include "library/librarytreewidget.h"
 #include "library/core/librarywalk.h"
 #include "library/core/supportedtrack.h"
 #include "ui/elidinglabel.h"

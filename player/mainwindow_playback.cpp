@@ -2,6 +2,7 @@
 #include "artwork/albumview.h"
 #include "player/core/playbacklog.h"
 #include "player/core/playernames.h"
+#include "player/queuelistwidget.h"
 #include "player/core/queuestep.h"
 #include "player/core/regularfile.h"
 #include "player/seeksliderstyle.h"

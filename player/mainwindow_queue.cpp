@@ -3,6 +3,7 @@
 #include "player/core/openedtracks.h"
 #include "player/core/samefilepath.h"
 #include "player/queueaddition.h"
+#include "player/queuelistwidget.h"
 #include "player/core/upcomingshuffle.h"
 #include "ui/mainwindow.h"
 #include "ui/statusmessages.h"

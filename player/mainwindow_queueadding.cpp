@@ -5,6 +5,7 @@
 // keeps answering; the status bar shows the running count, and "Cancel" stops
 // the work, keeping what was added.
 #include "player/queueaddition.h"
+#include "player/queuelistwidget.h"
 #include "player/core/samefilepath.h"
 #include "ui/mainwindow.h"
 #include "ui/statusmessages.h"

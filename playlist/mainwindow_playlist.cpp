@@ -2,6 +2,7 @@
 // live in playlistfile and queuesession; this file holds the dialogs, the
 // confirmations and the messages around them.
 #include "artwork/albumview.h"
+#include "player/queuelistwidget.h"
 #include "playlist/core/boundedfile.h"
 #include "playlist/core/playlistfile.h"
 #include "playlist/core/queuesession.h"

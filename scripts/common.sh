@@ -29,11 +29,14 @@ ensure_packages() {
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Configures ./build once and builds the given targets, or everything (the
+# program, tests and benchmarks) when none is given.
 build_ondavox() {
-    local jobs
+    local jobs targets=()
     jobs=${ONDAVOX_JOBS:-$(nproc 2>/dev/null || echo 2)}
     if [ ! -f "$ONDAVOX_BUILD/CMakeCache.txt" ]; then
         cmake -S "$ONDAVOX_ROOT" -B "$ONDAVOX_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
     fi
-    cmake --build "$ONDAVOX_BUILD" -j"$jobs"
+    [ $# -gt 0 ] && targets=(--target "$@")
+    cmake --build "$ONDAVOX_BUILD" -j"$jobs" "${targets[@]}"
 }

@@ -2,8 +2,10 @@
 #include "player/queueaddition.h"
 
 #include "artwork/albumview.h"
+#include "library/librarytreewidget.h"
 #include "library/core/librarywalk.h"
 #include "player/filedrop.h"
+#include "player/queuelistwidget.h"
 #include "scope/musicscopeview.h"
 #include "ui/elidinglabel.h"
 #include "ui/statusmessages.h"

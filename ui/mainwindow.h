@@ -11,9 +11,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "library/librarytreewidget.h"
 #include "player/core/mediacontrols.h"
-#include "player/queuelistwidget.h"
 
 class AlbumView;
 class AppCommandFilter;
@@ -22,6 +20,7 @@ class ElidingLabel;
 class MusicScopeView;
 class QAction;
 class QCheckBox;
+class LibraryTreeWidget;
 class LibraryWalk;
 class QFileInfo;
 class QFrame;
@@ -46,6 +45,7 @@ class QVBoxLayout;
 class QDeadlineTimer;
 struct QueueAddingWork;
 struct OpenedTracks;
+class QueueListWidget;
 class QueueSessionWriter;
 struct QueueSessionSave;
 struct PlaylistFileLoad;
@@ -149,7 +149,7 @@ private:
     void playLibraryItem(QTreeWidgetItem* item);
     void addSelectionToQueue();
     void playSelection();
-    friend struct LibraryTestProbe; // tests drive the library through it
+    friend class LibraryTestAccess; // tests drive the library through it
 
     QLineEdit* rootEdit = nullptr;
     QLineEdit* filterEdit = nullptr;

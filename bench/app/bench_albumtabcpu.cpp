@@ -8,8 +8,8 @@
 //   bash -c 'source scripts/common.sh; source scripts/harness.sh; harness_start;
 //            QT_QPA_PLATFORM=xcb build/bench/app/bench_albumtabcpu [seconds] [stretches]'
 
-#include "app/startup/applicationstartup.h"
-#include "bench/chordtrack.h"
+#include "bench/benchstartup.h"
+#include "tests/support/chordtrack.h"
 #include "tests/player/playertestaccess.h"
 
 #include <algorithm>
@@ -124,18 +124,12 @@ void printCensus(const char* what, const QMap<QString, int>& counts, double seco
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    ApplicationStartup::prepareProcess();
-    QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    ApplicationStartup::configureApplication();
+    BenchStartup startup(argc, argv);
+    QApplication& app = startup.application();
     const double seconds = argc > 1 ? std::max(1.0, QString(argv[1]).toDouble()) : 5.0;
     const int stretches = argc > 2 ? std::max(1, QString(argv[2]).toInt()) : 5;
 
-    const QString track = home.path() + "/music.wav";
+    const QString track = startup.homePath() + "/music.wav";
     if (!makeChordTrack(track, 44100, 90))
         return 1;
 

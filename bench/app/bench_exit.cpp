@@ -9,8 +9,11 @@
 // With ONDAVOX_BENCH_FULL_TEARDOWN set the child returns from main through
 // every destructor, as the program did before it ended at once after closing.
 
+#include "app/startup/applicationstartup.h"
 #include "app/startup/processend.h"
+#include "bench/benchstartup.h"
 #include "tests/player/playertestaccess.h"
+#include "tests/support/testsignals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,25 +62,20 @@ bool writeTone(const QString& path) {
         << quint16(4) << quint16(16);
     out.writeRawData("data", 4);
     out << dataBytes;
-    for (int i = 0; i < frames; ++i) {
-        const auto left = qint16(9000 * std::sin(2 * M_PI * 440.0 * i / rate));
-        const auto right = qint16(9000 * std::sin(2 * M_PI * 660.0 * i / rate));
-        out << left << right;
-    }
+    for (const qint16 sample : ondavox::test::stereoTonePcm16(rate, frames, 440.0, 660.0, 9000))
+        out << sample;
     return out.status() == QDataStream::Ok;
 }
 
 // The program's start-up, then a track and the 3-D page, then the close.
 int runChild(int argc, char** argv, const QString& track) {
-    qputenv("QT_MULTIMEDIA_PREFERRED_PLUGINS", "windowsmediafoundation");
-    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
-    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
+    // The program's start-up, in the home the parent made (its settings
+    // open the recurrence page).
+    ApplicationStartup::prepareProcess();
     int exitCode = 0;
     {
         QApplication app(argc, argv);
-        QApplication::setStyle(QStringLiteral("Fusion"));
-        QCoreApplication::setOrganizationName(QStringLiteral("Studio Arvenna"));
-        QCoreApplication::setApplicationName(QStringLiteral("Ondavox"));
+        ApplicationStartup::configureApplication();
         {
             MainWindow window;
             window.show();
@@ -122,10 +120,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot prepare the temporary home\n");
         return 1;
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+    const QProcessEnvironment env = BenchStartup::isolatedEnvironment(home.path());
     {
         QSettings settings(home.filePath(QStringLiteral(".config/Studio Arvenna/Ondavox.conf")),
                            QSettings::IniFormat);

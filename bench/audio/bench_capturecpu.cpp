@@ -8,8 +8,8 @@
 //   bash -c 'source scripts/common.sh; source scripts/harness.sh; harness_start;
 //            build/bench/audio/bench_capturecpu [seconds per stretch] [stretches]'
 
-#include "app/startup/applicationstartup.h"
 #include "audio/audiocapture.h"
+#include "bench/benchstartup.h"
 
 #include <algorithm>
 #include <csignal>
@@ -112,9 +112,8 @@ struct Child {
 } // namespace
 
 int main(int argc, char** argv) {
-    ApplicationStartup::prepareProcess();
-    QApplication app(argc, argv);
-    ApplicationStartup::configureApplication();
+    BenchStartup startup(argc, argv);
+    QApplication& app = startup.application();
     if (qEnvironmentVariableIsEmpty("ONDAVOX_HARNESS_DIR")) {
         std::fprintf(stderr, "run inside the test harness (see the comment at the top)\n");
         return 2;

@@ -6,7 +6,9 @@
 // it. Figures in MiB from /proc/self/status (VmRSS, RssAnon, RssFile) and the
 // heap in use (mallinfo2).   bench_recurrencememory [--bare]   (needs a display)
 
+#include "bench/benchstartup.h"
 #include "tests/scope/musicscopeviewtestaccess.h"
+#include "tests/support/testsignals.h"
 #include "tests/ui/headertestaccess.h"
 
 #include <cmath>
@@ -90,13 +92,7 @@ void feedAndSnapshot(MusicScopeView& panel) {
     constexpr int block = 480;
     QVector<float> samples(2 * block);
     for (int start = 0; start < 48000 * 21; start += block) {
-        for (int i = 0; i < block; ++i) {
-            const double t = (start + i) / 48000.0;
-            const float v = float(0.3 * std::sin(2 * M_PI * 220 * t) +
-                                  0.2 * std::sin(2 * M_PI * 331 * t * (1 + 0.1 * std::sin(t))));
-            samples[2 * i] = v;
-            samples[2 * i + 1] = 0.8f * v;
-        }
+        ondavox::test::waveringTonePair(samples, start, block, 48000);
         graph->feedAudio(samples, block);
     }
     graph->grab(false, 0);
@@ -134,15 +130,7 @@ int program() {
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir home; // keeps the user's settings out
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/.local/share")));
-    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
-    QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Studio Arvenna"));
-    QCoreApplication::setApplicationName(QStringLiteral("Ondavox"));
+    BenchStartup startup(argc, argv); // keeps the user's settings out
     const bool bareOnly = argc > 1 && QByteArray(argv[1]) == "--bare";
     return bareOnly ? bare() : program();
 }

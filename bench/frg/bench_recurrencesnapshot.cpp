@@ -9,7 +9,7 @@
 #include "frg/engine/graphpalette.h"
 #include "frg/engine/orbitcamera.h"
 #include "frg/engine/snapshotframing.h"
-#include "tests/frg/musicsignal.h"
+#include "tests/support/testsignals.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -119,7 +119,7 @@ double viewSnapshotMs(FeatureRecurrenceGraphView& view, const QVector<float>& st
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int repeats = std::max(1, app.arguments().value(1, "9").toInt());
-    const QVector<float> stereo = musicsignal::chords(48000, 20.5);
+    const QVector<float> stereo = ondavox::test::chords(48000, 20.5);
 
     FeatureRecurrenceGraphView view;
     view.resize(900, 650);

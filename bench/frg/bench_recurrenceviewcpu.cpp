@@ -8,7 +8,7 @@
 
 #include "frg/featurerecurrencegraphview.h"
 #include "frg/engine/orbitcamera.h"
-#include "tests/frg/musicsignal.h"
+#include "tests/support/testsignals.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     view.setPointsPerSecond(30);
     view.setK(12);
     view.setShowLegend(legend);
-    const QVector<float> audio = musicsignal::chords(48000, 5.5);
+    const QVector<float> audio = ondavox::test::chords(48000, 5.5);
     const int block = 480;
     QVector<float> packet;
     for (int start = 0; start + block <= audio.size() / 2; start += block) {

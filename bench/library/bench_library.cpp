@@ -6,11 +6,11 @@
 //
 // Without ROOT the collection is generated in a temporary folder.
 
-#include "app/startup/applicationstartup.h"
+#include "bench/benchstartup.h"
 #include "library/core/librarywalk.h"
 #include "library/core/readablefilecheck.h"
 #include "library/core/supportedtrack.h"
-#include "tests/library/librarytestprobe.h"
+#include "tests/library/librarytestaccess.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -121,18 +121,12 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
     // The program's own start-up (its style, identity and high-DPI policy).
-    ApplicationStartup::prepareProcess();
-    QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    ApplicationStartup::configureApplication();
+    BenchStartup startup(argc, argv);
     QSettings().setValue(QStringLiteral("queue/restore"), false);
 
     QTemporaryDir generated;
-    QString root = app.arguments().value(1);
+    QString root = QCoreApplication::arguments().value(1);
     if (root.isEmpty()) {
         root = generated.path();
         QElapsedTimer timer;
@@ -191,7 +185,7 @@ int main(int argc, char** argv) {
     }
 
     MainWindow window;
-    LibraryTestProbe probe(window);
+    LibraryTestAccess probe(window);
     StepTimer stepTimer(probe.scanTimer());
     QElapsedTimer sortClock;
     double sortMs = 0;

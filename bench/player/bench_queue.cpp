@@ -2,6 +2,7 @@
 // appending 50,000 new paths, appending them again (all duplicates), finding
 // the last entry, marking it current and shuffling; and peak resident memory.
 
+#include "bench/benchstartup.h"
 #include "tests/player/playertestaccess.h"
 
 #include <algorithm>
@@ -51,17 +52,10 @@ double peakResidentMiB() {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Keep the user's settings and saved queue out of the measurement.
-    QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/.local/share")));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName(QStringLiteral("Studio Arvenna"));
-    QCoreApplication::setApplicationName(QStringLiteral("Ondavox"));
+    // Keeps the user's settings and saved queue out of the measurement.
+    BenchStartup startup(argc, argv);
 
     const QStringList paths = playlistPaths();
     const double startMiB = peakResidentMiB();

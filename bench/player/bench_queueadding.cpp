@@ -7,7 +7,7 @@
 // its player is a stall of its own (that of any track's start), not of adding.
 // Target: under 100 ms for every gap. Usage: bench_queueadding [folder tracks]
 
-#include "app/startup/applicationstartup.h"
+#include "bench/benchstartup.h"
 #include "tests/player/playertestaccess.h"
 
 #include <QApplication>
@@ -82,17 +82,10 @@ bool makeFolder(const QString& root, int tracks) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/.local/share")));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The program's own start-up (its allocator settings among them).
-    ApplicationStartup::prepareProcess();
-    QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    ApplicationStartup::configureApplication();
+    BenchStartup startup(argc, argv);
     const int folderTracks = argc > 1 ? QByteArray(argv[1]).toInt() : 300000;
     constexpr int PlaylistEntries = 1000000;
 

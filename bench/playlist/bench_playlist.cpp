@@ -3,6 +3,7 @@
 // save (file dialog answered programmatically). Targets: a playlist loads into
 // an empty queue in under 1 s and is saved in under 300 ms.
 
+#include "bench/benchstartup.h"
 #include "playlist/core/boundedfile.h"
 #include "playlist/core/playlistreader.h"
 #include "playlist/core/playlistwriter.h"
@@ -63,18 +64,6 @@ void measure(const char* label, double targetMs, const std::function<void()>& wo
 
 } // namespace
 
-// The window reads and writes settings and the queue session: keep them away
-// from the user's own, as the tests do.
-void isolateUserData(const QTemporaryDir& home) {
-    const QByteArray root = QFile::encodeName(home.path());
-    qputenv("HOME", root);
-    qputenv("XDG_CONFIG_HOME", root + "/.config");
-    qputenv("XDG_DATA_HOME", root + "/.local/share");
-    qputenv("XDG_CACHE_HOME", root + "/.cache");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-}
-
 // Loads and saves through MainWindow::loadPlaylist and savePlaylist, each run
 // in a fresh window so every load goes into an empty queue.
 int measureWindow(const QString& playlistPath, const QStringList& tracks) {
@@ -120,12 +109,11 @@ int measureWindow(const QString& playlistPath, const QStringList& tracks) {
 }
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    isolateUserData(home);
-    QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName(QStringLiteral("Studio Arvenna"));
-    QCoreApplication::setApplicationName(QStringLiteral("Ondavox"));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window reads and writes settings and the queue session: the start-up
+    // keeps them away from the user's own, as the tests do.
+    BenchStartup startup(argc, argv);
     QTemporaryDir temp;
     const QString root = temp.path() + QStringLiteral("/Music");
     const QStringList tracks = collection(root);

@@ -8,6 +8,7 @@
 
 #include "bench/scope/frametiming.h"
 #include "scope/lissajousview.h"
+#include "tests/support/testsignals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,29 +31,8 @@ bench::RawSignal rawSignal;
 QVector<float> nextBlock(qint64& frame, int frames) {
     if (!rawSignal.isEmpty())
         return rawSignal.next(frame, frames);
-    if (calmSignal) {
-        QVector<float> out(2 * frames);
-        for (int i = 0; i < frames; ++i, ++frame) {
-            const double t = double(frame) / rate;
-            out[2 * i] =
-                float(0.4 * std::sin(2 * M_PI * 55.0 * t) + 0.2 * std::sin(2 * M_PI * 110.5 * t) +
-                      0.03 * std::sin(2 * M_PI * 880.0 * t));
-            out[2 * i + 1] = float(0.4 * std::sin(2 * M_PI * 55.0 * t + 0.6) +
-                                   0.2 * std::sin(2 * M_PI * 164.8 * t) +
-                                   0.03 * std::sin(2 * M_PI * 1320.0 * t));
-        }
-        return out;
-    }
-    QVector<float> out(2 * frames);
-    for (int i = 0; i < frames; ++i, ++frame) {
-        const double t = double(frame) / rate;
-        const double noise = double(std::rand()) / RAND_MAX - 0.5;
-        out[2 * i] = float(0.45 * std::sin(2 * M_PI * 220.0 * t) +
-                           0.2 * std::sin(2 * M_PI * 1337.0 * t) + 0.05 * noise);
-        out[2 * i + 1] = float(0.45 * std::sin(2 * M_PI * 331.0 * t + 0.5) +
-                               0.2 * std::sin(2 * M_PI * 2011.0 * t) - 0.05 * noise);
-    }
-    return out;
+    return calmSignal ? ondavox::test::calmVectorscopeBlock(frame, frames, rate)
+                      : ondavox::test::denseVectorscopeBlock(frame, frames, rate);
 }
 
 // ONDAVOX_BENCH_SIZE=WxH and ONDAVOX_BENCH_POINTS=n change the view's size

@@ -4,7 +4,7 @@
 
 #include "scope/loudnesshistogramview.h"
 #include "scope/analysis/shorttermloudnessmeter.h"
-#include "tests/scope/testsignals.h"
+#include "tests/support/testsignals.h"
 
 #include <algorithm>
 #include <cstdio>

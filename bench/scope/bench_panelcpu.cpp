@@ -9,8 +9,8 @@
 //   bash -c 'source scripts/common.sh; source scripts/harness.sh; harness_start;
 //            QT_QPA_PLATFORM=xcb build/bench/scope/bench_panelcpu [seconds]'
 
-#include "app/startup/applicationstartup.h"
-#include "bench/chordtrack.h"
+#include "bench/benchstartup.h"
+#include "tests/support/chordtrack.h"
 #include "scope/musicscopeview.h"
 #include "tests/player/playertestaccess.h"
 
@@ -60,16 +60,9 @@ double measure(double seconds) {
 // >= 0 only that page is measured, playing (for a profiler).
 int measureOneScale(int argc, char** argv, double seconds, int onlyPage) {
     // Keep the user's settings and queue session out of it.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    ApplicationStartup::prepareProcess();
-    QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    ApplicationStartup::configureApplication();
+    BenchStartup startup(argc, argv);
 
-    const QString track = home.path() + "/music.wav";
+    const QString track = startup.homePath() + "/music.wav";
     if (!makeChordTrack(track, 48000, 60))
         return 1;
 

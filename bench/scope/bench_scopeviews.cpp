@@ -6,7 +6,7 @@
 // Run offscreen: QT_QPA_PLATFORM=offscreen build/bench/scope/bench_scopeviews [part]
 // where part is one of fft, meter, scope, spectrum (default: all).
 
-#include "bench/scope/testsignals.h"
+#include "tests/support/testsignals.h"
 #include "scope/oscilloscope.h"
 #include "scope/analysis/radix2fft.h"
 #include "scope/analysis/spectrumanalysis.h"
@@ -21,7 +21,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 
-using namespace bench;
+using ondavox::test::TestSignal;
 
 namespace {
 

@@ -14,6 +14,7 @@
 
 #include "bench/scope/frametiming.h"
 #include "scope/spectrumanalyzer.h"
+#include "tests/support/testsignals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,22 +36,8 @@ bench::RawSignal rawSignal;
 QVector<float> nextBlock(qint64& frame, int frames) {
     if (!rawSignal.isEmpty())
         return rawSignal.next(frame, frames);
-    QVector<float> out(2 * frames);
-    static std::mt19937 random(7);
-    static std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    static float pink = 0.0f;
-    const double notes[] = {262.0, 330.0, 392.0};
-    for (int i = 0; i < frames; ++i, ++frame) {
-        const double t = double(frame % (4 * rate)) / rate;
-        double v = 0.0;
-        for (double f : notes)
-            for (int h = 1; h <= 12; ++h)
-                v += std::exp(-t * (1.0 + h)) * std::sin(2 * M_PI * f * h * t) / (h * 6.0);
-        pink = 0.97f * pink + 0.03f * uniform(random);
-        out[2 * i] = float(0.4 * v) + 0.5f * pink + 0.01f * uniform(random);
-        out[2 * i + 1] = out[2 * i];
-    }
-    return out;
+    static ondavox::test::PluckedChordSignal chord(rate);
+    return chord.next(frame, frames);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 
 #include "scope/lissajousview.h"
 #include "scope/loudnesshistogramview.h"
-#include "tests/scope/testsignals.h"
+#include "tests/support/testsignals.h"
 
 #include <cmath>
 #include <QApplication>
@@ -16,29 +16,8 @@ namespace {
 
 constexpr int rate = 48000;
 
-// Music-like material: a slowly drifting two-tone chord with a little noise,
-// its level swelling over a few seconds so the loudness histogram spreads.
-class DemoSignal {
-public:
-    QVector<float> next(int frames) {
-        QVector<float> out(2 * frames);
-        for (int i = 0; i < frames; ++i, ++frame) {
-            const double t = double(frame) / rate;
-            const double level = 0.35 + 0.3 * std::sin(2 * M_PI * t / 7.0);
-            const double l = std::sin(2 * M_PI * 220.0 * t) + 0.4 * std::sin(2 * M_PI * 660.5 * t);
-            const double r =
-                std::sin(2 * M_PI * 330.3 * t + 0.7) + 0.3 * std::sin(2 * M_PI * 110.0 * t);
-            noise = 0.97 * noise + 0.03 * (double(std::rand()) / RAND_MAX - 0.5);
-            out[2 * i] = float(level * (0.6 * l + noise));
-            out[2 * i + 1] = float(level * (0.6 * r - noise));
-        }
-        return out;
-    }
-
-private:
-    qint64 frame = 0;
-    double noise = 0.0;
-};
+// Music-like material whose level swells, so the loudness histogram spreads.
+using DemoSignal = ondavox::test::SwellingChordSignal;
 
 void feedSeconds(LissajousView& scope, LoudnessHistogramView& loudness, DemoSignal& signal,
                  double seconds) {
@@ -78,7 +57,7 @@ int writePictures(const QString& folder) {
         scope.setYSource(look.ySource);
         scope.setGainX(2.0);
         scope.setGainY(2.0);
-        DemoSignal signal;
+        DemoSignal signal(rate);
         feedSeconds(scope, loudness, signal, 8.75);
         scope.grab().save(folder + "/lissajous_" + look.name + ".png");
         if (look.colorMode == 0)
@@ -106,7 +85,7 @@ int main(int argc, char** argv) {
     scope.show();
     loudness.show();
     scope.setActive(true);
-    DemoSignal signal;
+    DemoSignal signal(rate);
     QTimer capture;
     QObject::connect(&capture, &QTimer::timeout, [&] {
         const QVector<float> block = signal.next(rate / 100);

@@ -5,7 +5,7 @@
 //   scope_demo [output-folder]     writes the PNGs (default: current folder)
 //   scope_demo --live [sweep|noise|pair]
 
-#include "bench/scope/testsignals.h"
+#include "tests/support/testsignals.h"
 #include "scope/oscilloscope.h"
 #include "scope/spectrumanalyzer.h"
 #include "scope/stereolevelmeter.h"
@@ -18,7 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-using namespace bench;
+using ondavox::test::TestSignal;
 
 namespace {
 

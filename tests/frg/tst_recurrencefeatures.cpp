@@ -7,7 +7,7 @@
 #include "frg/engine/snapshotframing.h"
 #include "frg/engine/spectrumworkspace.h"
 #include "frg/engine/stereocollectionbuffer.h"
-#include "tests/frg/musicsignal.h"
+#include "tests/support/testsignals.h"
 #include "tests/support/testenvironment.h"
 
 #include <cmath>
@@ -23,13 +23,6 @@ QVector<float> monoOf(const QVector<float>& stereo) {
     for (int i = 0; i < mono.size(); ++i)
         mono[i] = (stereo[2 * i] + stereo[2 * i + 1]) * 0.5f;
     return mono;
-}
-
-QVector<float> sine(int rate, double hz, int count, double amplitude = 0.5) {
-    QVector<float> out(count);
-    for (int i = 0; i < count; ++i)
-        out[i] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * hz * i / rate));
-    return out;
 }
 
 } // namespace
@@ -201,7 +194,7 @@ void TestRecurrenceFeatures::collapsedBandsHaveEqualEnergy() {
 
 void TestRecurrenceFeatures::sineCentroidAndDominantBand() {
     FeatureRecurrenceGraphEngine engine{EngineConfig()};
-    const QVector<float> tone = sine(48000, 4700.0, 2048);
+    const QVector<float> tone = ondavox::test::monoSine(48000, 4700.0, 2048);
     engine.pushSamples(tone.constData(), tone.size());
     QVERIFY(engine.addFrame(0.0f));
     const GraphNode& node = engine.nodes().back();
@@ -215,7 +208,7 @@ void TestRecurrenceFeatures::sineCentroidAndDominantBand() {
 
 void TestRecurrenceFeatures::firstFrameFluxIsTotalMagnitudeSquared() {
     FeatureRecurrenceGraphEngine engine{EngineConfig()};
-    const QVector<float> tone = sine(48000, 1000.0, 4096, 0.3);
+    const QVector<float> tone = ondavox::test::monoSine(48000, 1000.0, 4096, 0.3);
     engine.pushSamples(tone.constData(), 2048);
     QVERIFY(engine.addFrame(0.0f));
     const double total = engine.workspace().power().cast<double>().sum();
@@ -229,7 +222,7 @@ void TestRecurrenceFeatures::firstFrameFluxIsTotalMagnitudeSquared() {
 void TestRecurrenceFeatures::featureVectorsHaveUnitLength() {
     FeatureRecurrenceGraphEngine engine{EngineConfig()};
     EngineConfig config;
-    const QVector<float> mono = monoOf(musicsignal::chords(48000, 3.0));
+    const QVector<float> mono = monoOf(ondavox::test::chords(48000, 3.0));
     QVERIFY(SnapshotFraming::analyse(engine, config, mono) > 100);
     for (const GraphNode& node : engine.nodes()) {
         QCOMPARE(static_cast<int>(node.feature.size()), 26);
@@ -245,7 +238,7 @@ void TestRecurrenceFeatures::featureVectorsHaveUnitLength() {
 void TestRecurrenceFeatures::sideOfMonoGivesIdenticalVectors() {
     StereoCollectionBuffer buffer;
     buffer.resize(48000, 2.0);
-    const QVector<float> monoTone = sine(48000, 440.0, 96000);
+    const QVector<float> monoTone = ondavox::test::monoSine(48000, 440.0, 96000);
     QVector<float> stereo(2 * monoTone.size());
     for (int i = 0; i < monoTone.size(); ++i)
         stereo[2 * i] = stereo[2 * i + 1] = monoTone[i];
@@ -269,7 +262,7 @@ void TestRecurrenceFeatures::sideOfMonoGivesIdenticalVectors() {
 void TestRecurrenceFeatures::addFrameNeedsAFullFrame() {
     FeatureRecurrenceGraphEngine engine{EngineConfig()};
     QCOMPARE(engine.ringCapacity(), size_t(144000));
-    const QVector<float> tone = sine(48000, 440.0, 4096);
+    const QVector<float> tone = ondavox::test::monoSine(48000, 440.0, 4096);
     engine.pushSamples(tone.constData(), 2047);
     QVERIFY(!engine.addFrame(0.0f));
     engine.pushSamples(tone.constData(), 1);
@@ -283,7 +276,7 @@ void TestRecurrenceFeatures::snapshotFramingAt48kHz() {
     QCOMPARE(SnapshotFraming::hop(48000, 60), 800);
     QCOMPARE(SnapshotFraming::hop(44100, 60), 735);
     QCOMPARE(SnapshotFraming::hop(48000, 1000000), 1);
-    const QVector<float> mono = monoOf(musicsignal::chords(48000, 10.0));
+    const QVector<float> mono = monoOf(ondavox::test::chords(48000, 10.0));
     QCOMPARE(mono.size(), 480000);
     FeatureRecurrenceGraphEngine engine{EngineConfig()};
     EngineConfig config;
@@ -305,7 +298,7 @@ void TestRecurrenceFeatures::snapshotFramingAt48kHz() {
 
 void TestRecurrenceFeatures::snapshotShorterThanAFrameDoesNothing() {
     FeatureRecurrenceGraphEngine engine{EngineConfig()};
-    const QVector<float> tone = sine(48000, 440.0, 4096);
+    const QVector<float> tone = ondavox::test::monoSine(48000, 440.0, 4096);
     engine.pushSamples(tone.constData(), tone.size());
     engine.addFrame(0.0f);
     QCOMPARE(SnapshotFraming::analyse(engine, EngineConfig(), tone.mid(0, 2047)), 0);
@@ -315,7 +308,7 @@ void TestRecurrenceFeatures::snapshotShorterThanAFrameDoesNothing() {
 
 void TestRecurrenceFeatures::configureResetsGraphState() {
     FeatureRecurrenceGraphEngine engine{EngineConfig()};
-    const QVector<float> mono = monoOf(musicsignal::chords(48000, 1.0));
+    const QVector<float> mono = monoOf(ondavox::test::chords(48000, 1.0));
     SnapshotFraming::analyse(engine, EngineConfig(), mono);
     engine.buildGraph();
     const QVector3D firstPosition = engine.nodes().front().position;

@@ -8,7 +8,7 @@
 #include "frg/engine/orbitcamera.h"
 #include "frg/engine/recurrenceknn.h"
 #include "frg/engine/snapshotframing.h"
-#include "tests/frg/musicsignal.h"
+#include "tests/support/testsignals.h"
 #include "tests/support/testenvironment.h"
 
 #include <algorithm>
@@ -156,7 +156,7 @@ void TestRecurrenceGraph::knnOnMusicFeaturesMatchesBruteForce() {
     FeatureRecurrenceGraphEngine engine{EngineConfig()};
     EngineConfig config;
     config.k = 12;
-    QVERIFY(SnapshotFraming::analyse(engine, config, monoOf(musicsignal::chords(48000, 5.0))) >
+    QVERIFY(SnapshotFraming::analyse(engine, config, monoOf(ondavox::test::chords(48000, 5.0))) >
             200);
     engine.buildGraph();
     compareEdges(engine.edges(), bruteForceEdges(engine.nodes(), 12));
@@ -204,7 +204,7 @@ void TestRecurrenceGraph::expiredNodesAreDropped() {
     EngineConfig config;
     config.historySeconds = 0.1f;
     FeatureRecurrenceGraphEngine engine(config);
-    const QVector<float> mono = monoOf(musicsignal::chords(48000, 1.0));
+    const QVector<float> mono = monoOf(ondavox::test::chords(48000, 1.0));
     QVERIFY(SnapshotFraming::analyse(engine, config, mono) > 50);
     const auto& nodes = engine.nodes();
     QVERIFY(nodes.back().time - nodes.front().time <= 0.1f);

@@ -5,7 +5,7 @@
 #include "frg/featurerecurrencegraphview.h"
 #include "frg/engine/graphpalette.h"
 #include "frg/engine/orbitcamera.h"
-#include "tests/frg/musicsignal.h"
+#include "tests/support/testsignals.h"
 #include "tests/support/testenvironment.h"
 
 #include <algorithm>
@@ -96,7 +96,7 @@ void TestRecurrenceGraphView::snapshot(double seconds, int pointsPerSecond, int 
     view->setWindowSeconds(seconds);
     view->setPointsPerSecond(pointsPerSecond);
     view->setK(k);
-    feed(*view, musicsignal::chords(48000, seconds + 0.2));
+    feed(*view, ondavox::test::chords(48000, seconds + 0.2));
     QVERIFY(view->isBufferFull());
     view->grab(false, 0);
     QVERIFY(view->hasGraph());
@@ -118,7 +118,7 @@ void TestRecurrenceGraphView::withoutContextNothingHappens() {
     QVERIFY(!hidden.isValid());
     QCOMPARE(hidden.sizeHint(), QSize(900, 650));
     hidden.setWindowSeconds(1.0);
-    feed(hidden, musicsignal::chords(48000, 1.2));
+    feed(hidden, ondavox::test::chords(48000, 1.2));
     QVERIFY(hidden.isBufferFull());
     QCOMPARE(hidden.collectedSeconds(), 1.0);
     hidden.grab(false, 0);
@@ -147,7 +147,7 @@ void TestRecurrenceGraphView::waitingMessageBeforeSnapshot() {
 
 void TestRecurrenceGraphView::notEnoughAudioTakesNoSnapshot() {
     view->setWindowSeconds(2.0);
-    feed(*view, musicsignal::chords(48000, 1.5));
+    feed(*view, ondavox::test::chords(48000, 1.5));
     QVERIFY(!view->isBufferFull());
     QVERIFY(std::abs(view->collectedSeconds() - 1.5) < 0.01);
     view->grab(false, 0);

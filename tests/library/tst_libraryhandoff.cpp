@@ -1,5 +1,5 @@
 #include "tests/library/libraryfixture.h"
-#include "tests/library/librarytestprobe.h"
+#include "tests/library/librarytestaccess.h"
 #include "tests/support/testenvironment.h"
 
 #include <QSettings>
@@ -32,7 +32,7 @@ private:
     QTemporaryDir dir;
     QString root;
     MainWindow* window = nullptr;
-    LibraryTestProbe* probe = nullptr;
+    LibraryTestAccess* probe = nullptr;
 };
 
 void TestLibraryHandOff::initTestCase() {
@@ -44,7 +44,7 @@ void TestLibraryHandOff::init() {
     QSettings().clear();
     QSettings().setValue("queue/restore", false);
     window = new MainWindow;
-    probe = new LibraryTestProbe(*window);
+    probe = new LibraryTestAccess(*window);
     probe->startScan(root);
     QVERIFY(probe->waitForScan());
 }

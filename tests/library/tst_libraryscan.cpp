@@ -1,6 +1,6 @@
 #include "playlist/core/queuesession.h"
 #include "tests/library/libraryfixture.h"
-#include "tests/library/librarytestprobe.h"
+#include "tests/library/librarytestaccess.h"
 #include "tests/support/testenvironment.h"
 
 #include <QFile>
@@ -87,7 +87,7 @@ void TestLibraryScan::counts() {
     QTemporaryDir dir;
     QVERIFY(makeFiles(dir.path(), files));
     MainWindow window;
-    LibraryTestProbe probe(window);
+    LibraryTestAccess probe(window);
     probe.startScan(dir.path());
     QVERIFY(probe.scanning());
     QCOMPARE(probe.status(), QStringLiteral("Scanning..."));
@@ -105,7 +105,7 @@ void TestLibraryScan::treeShapeAndItemData() {
     // A non-clean spelling of the root is cleaned before use.
     const QString spelled = dir.path() + "/A/../";
     MainWindow window;
-    LibraryTestProbe probe(window);
+    LibraryTestAccess probe(window);
     probe.startScan(spelled);
     QVERIFY(probe.waitForScan());
 
@@ -152,7 +152,7 @@ void TestLibraryScan::linksAndHiddenEntriesAreSkipped() {
     QVERIFY(QFile::link(elsewhere.path() + "/Far", dir.path() + "/LinkedFolder"));
     QVERIFY(QFile::link(dir.path() + "/Album/song.mp3", dir.path() + "/Album/linked.mp3"));
     MainWindow window;
-    LibraryTestProbe probe(window);
+    LibraryTestAccess probe(window);
     probe.startScan(dir.path());
     QVERIFY(probe.waitForScan());
     QCOMPARE(probe.status(), QStringLiteral("1 tracks | 1 music folders"));
@@ -167,7 +167,7 @@ void TestLibraryScan::unreadableTracksAreSkipped() {
     for (const QString& locked : QStringList{"/Album/locked.mp3", "/Only/locked.wav"})
         QVERIFY(QFile::setPermissions(dir.path() + locked, QFileDevice::WriteOwner));
     MainWindow window;
-    LibraryTestProbe probe(window);
+    LibraryTestAccess probe(window);
     probe.startScan(dir.path());
     QVERIFY(probe.waitForScan());
     // A folder whose only track cannot be read gets no item either.
@@ -197,7 +197,7 @@ void TestLibraryScan::onlyRegularFilesAreTracks() {
     QVERIFY(QFile::link(dir.path() + "/Album/song.mp3", dir.path() + "/Album/linked.mp3"));
 
     MainWindow window;
-    LibraryTestProbe probe(window);
+    LibraryTestAccess probe(window);
     probe.startScan(dir.path());
     QVERIFY(probe.waitForScan());
     ::close(socketHandle);
@@ -212,7 +212,7 @@ void TestLibraryScan::finishedTreeIsSortedAndReady() {
     QVERIFY(makeFiles(dir.path(), {"10 Outro.mp3", "2 Intro.mp3", "alpha.mp3", "zeta/x.mp3",
                                    "Beta/y.wav", "disc 10/a.mp3", "Disc 9/a.mp3"}));
     MainWindow window;
-    LibraryTestProbe probe(window);
+    LibraryTestAccess probe(window);
     probe.startScan(dir.path());
     QVERIFY(!probe.tree()->isEnabled());
     QVERIFY(!probe.filter()->isEnabled());
@@ -236,7 +236,7 @@ void TestLibraryScan::cancelKeepsAndSortsThePartialTree() {
         files << QStringLiteral("F%1/%2 track.mp3").arg(i % 7).arg(i);
     QVERIFY(makeFiles(dir.path(), files));
     MainWindow window;
-    LibraryTestProbe probe(window);
+    LibraryTestAccess probe(window);
     probe.startScan(dir.path());
     probe.step(); // at most 350 entries: the walk cannot be through
     QVERIFY(probe.scanning());
@@ -278,7 +278,7 @@ void TestLibraryScan::newScanAbandonsTheRunningOne() {
     QVERIFY(makeFiles(first.path(), files));
     QVERIFY(makeFiles(second.path(), {"Small/only.mp3"}));
     MainWindow window;
-    LibraryTestProbe probe(window);
+    LibraryTestAccess probe(window);
     window.statusBar()->showMessage("before");
     probe.startScan(first.path());
     probe.step();
@@ -318,7 +318,7 @@ void TestLibraryScan::rejectedFolderChangesNothing() {
     }
 
     MainWindow window;
-    LibraryTestProbe probe(window);
+    LibraryTestAccess probe(window);
     probe.startScan(dir.path());
     QVERIFY(probe.waitForScan());
     const QString status = probe.status();
@@ -343,7 +343,7 @@ void TestLibraryScan::savedRootIsScannedAtStartUp() {
     QVERIFY(makeFiles(dir.path(), {"a.mp3"}));
     QSettings().setValue("library/root", dir.path());
     MainWindow window;
-    LibraryTestProbe probe(window);
+    LibraryTestAccess probe(window);
     QVERIFY(probe.scanning());
     QVERIFY(probe.waitForScan());
     QCOMPARE(probe.status(), QStringLiteral("1 tracks | 0 music folders"));
@@ -353,7 +353,7 @@ void TestLibraryScan::missingSavedRootIsReported() {
     const QString missing = QDir::tempPath() + "/ondavox-no-such-folder-4711";
     QSettings().setValue("library/root", missing);
     MainWindow window;
-    LibraryTestProbe probe(window);
+    LibraryTestAccess probe(window);
     QVERIFY(!probe.scanning());
     QCOMPARE(probe.statusBarText(),
              QStringLiteral("Saved music folder is not available. Choose a folder."));
@@ -368,7 +368,7 @@ void TestLibraryScan::rescanPicksUpNewFiles() {
     QTemporaryDir dir;
     QVERIFY(makeFiles(dir.path(), {"a.mp3"}));
     MainWindow window;
-    LibraryTestProbe probe(window);
+    LibraryTestAccess probe(window);
     probe.startScan(dir.path());
     QVERIFY(probe.waitForScan());
     probe.filter()->setText("a");

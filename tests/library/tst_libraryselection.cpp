@@ -1,5 +1,5 @@
 #include "tests/library/libraryfixture.h"
-#include "tests/library/librarytestprobe.h"
+#include "tests/library/librarytestaccess.h"
 #include "tests/support/testenvironment.h"
 
 #include <QSettings>
@@ -42,7 +42,7 @@ private:
     QTemporaryDir dir;
     QString root;
     MainWindow* window = nullptr;
-    LibraryTestProbe* probe = nullptr;
+    LibraryTestAccess* probe = nullptr;
 };
 
 void TestLibrarySelection::initTestCase() {
@@ -54,7 +54,7 @@ void TestLibrarySelection::initTestCase() {
 void TestLibrarySelection::init() {
     QSettings().clear();
     window = new MainWindow;
-    probe = new LibraryTestProbe(*window);
+    probe = new LibraryTestAccess(*window);
     probe->startScan(root);
     QVERIFY(probe->waitForScan());
 }

@@ -4,7 +4,7 @@
 
 #include "playertestaccess.h"
 #include "tests/library/libraryfixture.h"
-#include "tests/library/librarytestprobe.h"
+#include "tests/library/librarytestaccess.h"
 #include "tests/support/testenvironment.h"
 
 #include <QApplication>
@@ -65,7 +65,7 @@ private:
     QString root;
     QString playlist;
     MainWindow* window = nullptr;
-    LibraryTestProbe* library = nullptr;
+    LibraryTestAccess* library = nullptr;
     PlayerTestAccess* queue = nullptr;
 };
 
@@ -82,7 +82,7 @@ void DesktopInputTest::init() {
     QSettings().clear();
     QSettings().setValue("queue/restore", false);
     window = new MainWindow;
-    library = new LibraryTestProbe(*window);
+    library = new LibraryTestAccess(*window);
     queue = new PlayerTestAccess(*window);
     library->startScan(root);
     QVERIFY(library->waitForScan());

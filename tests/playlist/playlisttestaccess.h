@@ -1,5 +1,6 @@
 #pragma once
 
+#include "player/queuelistwidget.h"
 #include "ui/elidinglabel.h"
 #include "playlist/queuesessionwriter.h"
 #include "ui/mainwindow.h"

@@ -2,7 +2,7 @@
 // produce, the fade, the halo, the colour modes, and the settings' clamps.
 
 #include "scope/lissajousview.h"
-#include "tests/scope/testsignals.h"
+#include "tests/support/testsignals.h"
 #include "tests/scope/viewpainting.h"
 #include "tests/support/testenvironment.h"
 

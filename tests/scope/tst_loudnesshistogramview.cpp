@@ -2,7 +2,7 @@
 // statistics signals, formats, bin widths and a painted picture.
 
 #include "scope/loudnesshistogramview.h"
-#include "tests/scope/testsignals.h"
+#include "tests/support/testsignals.h"
 #include "tests/scope/viewpainting.h"
 #include "tests/support/testenvironment.h"
 

@@ -8,7 +8,7 @@
 #include "musicscopeviewtestaccess.h"
 #include "tests/audio/scriptedloopbackplatform.h"
 #include "tests/support/testenvironment.h"
-#include "testsignals.h"
+#include "tests/support/testsignals.h"
 
 #include <memory>
 #include <QApplication>

@@ -8,6 +8,7 @@
 #include "scope/analysis/oscilloscopetracemath.h"
 #include "tests/scope/viewpainting.h"
 #include "tests/support/testenvironment.h"
+#include "tests/support/testsignals.h"
 
 #include <cmath>
 #include <limits>
@@ -258,9 +259,8 @@ void TestOscilloscope::clipAtGainTen() {
     Oscilloscope& scope = s.scope;
     scope.setGain(10.0);
     scope.setChannelMode(Math::Left);
-    QVector<float> block(2 * 4800);
-    for (int i = 0; i < 4800; ++i)
-        block[2 * i] = float(std::sin(2 * M_PI * 1000 * i / 48000.0));
+    // 1 kHz at full scale on the left, for 100 ms.
+    const QVector<float> block = ondavox::test::stereoSine(48000, 0.1, 1000, 1.0, true, false);
     scope.feedAudio(block, 4800);
     refresh(scope);
     const QImage image = painted(scope);
@@ -295,9 +295,7 @@ void TestOscilloscope::sineTraceAtExpectedRows() {
     scope.setTraceMode(traceMode);
     // 100 Hz at half scale: ten periods in the 100 ms window, crests at
     // samples 120 + 480 k, troughs at 360 + 480 k.
-    QVector<float> block(2 * 4800);
-    for (int i = 0; i < 4800; ++i)
-        block[2 * i] = float(0.5 * std::sin(2 * M_PI * 100 * i / 48000.0));
+    const QVector<float> block = ondavox::test::stereoSine(48000, 0.1, 100, 0.5, true, false);
     scope.feedAudio(block, 4800);
     refresh(scope);
     const QImage image = ViewPainting::renderAt(scope, ratio);

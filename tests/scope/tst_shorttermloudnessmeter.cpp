@@ -3,7 +3,7 @@
 // audio is cut into pieces.
 
 #include "scope/analysis/shorttermloudnessmeter.h"
-#include "tests/scope/testsignals.h"
+#include "tests/support/testsignals.h"
 #include "tests/support/testenvironment.h"
 
 #include <ebur128.h>

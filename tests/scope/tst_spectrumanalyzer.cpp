@@ -6,6 +6,7 @@
 #include "scope/spectrumanalyzer.h"
 #include "tests/scope/viewpainting.h"
 #include "tests/support/testenvironment.h"
+#include "tests/support/testsignals.h"
 
 #include <cmath>
 #include <fftw3.h>
@@ -218,11 +219,10 @@ void TestSpectrumAnalyzer::nonFiniteSamplesCountAsSilence() {
 
 void TestSpectrumAnalyzer::channelSelectsTheAnalysedSignal() {
     // A tone on the left and its negation on the right: Mid cancels, Side doubles up.
-    QVector<float> block(2 * 4096);
-    for (int i = 0; i < 4096; ++i) {
-        block[2 * i] = float(0.5 * std::sin(2 * M_PI * 64 * i / 4096));
+    // 64 periods in 4096 samples (a "rate" of 4096 for one second).
+    QVector<float> block = ondavox::test::stereoSine(4096, 1.0, 64, 0.5, true, false);
+    for (int i = 0; i < 4096; ++i)
         block[2 * i + 1] = -block[2 * i];
-    }
     struct Case {
         int channel;
         double expected;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "artwork/albumview.h"
+#include "library/librarytreewidget.h"
+#include "player/queuelistwidget.h"
 #include "scope/musicscopeview.h"
 #include "ui/elidinglabel.h"
 #include "ui/mainwindow.h"

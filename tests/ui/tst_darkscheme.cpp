@@ -4,7 +4,7 @@
 // selected library row, and the artwork full-screen button's icon.
 
 #include "playlist/core/queuesession.h"
-#include "tests/library/librarytestprobe.h"
+#include "tests/library/librarytestaccess.h"
 #include "tests/player/playertestaccess.h"
 #include "tests/support/testenvironment.h"
 
@@ -171,7 +171,7 @@ bool showWithLibrary(MainWindow& window, const QString& root) {
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return false;
-    LibraryTestProbe library(window);
+    LibraryTestAccess library(window);
     library.startScan(root);
     return library.waitForScan();
 }
@@ -247,7 +247,7 @@ void DarkSchemeTest::dialogsAreDark() {
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    LibraryTestProbe library(window);
+    LibraryTestAccess library(window);
     QVERIFY(library.waitForScan());
     PlayerTestAccess player(window);
     player.appendToQueue({albumTrack()});
@@ -265,7 +265,7 @@ void DarkSchemeTest::dialogsAreDark() {
 void DarkSchemeTest::selectedRowBranchHasSelectionColour() {
     MainWindow window;
     QVERIFY(showWithLibrary(window, dir.path()));
-    LibraryTestProbe library(window);
+    LibraryTestAccess library(window);
     QTreeWidget* tree = library.tree();
     tree->expandAll();
     QTreeWidgetItem* track = library.item(QStringLiteral("Album/Disc/01 One.wav"));
@@ -302,7 +302,7 @@ void DarkSchemeTest::selectedRowBranchHasSelectionColour() {
 void DarkSchemeTest::artworkFullScreenIconStandsOut() {
     MainWindow window;
     QVERIFY(showWithLibrary(window, dir.path()));
-    LibraryTestProbe library(window);
+    LibraryTestAccess library(window);
     // A single selected track with nothing playing shows its album.
     library.item(QStringLiteral("Album/Disc/01 One.wav"))->setSelected(true);
     QPushButton* fullScreen = buttonNamed(&window, "Full screen");

@@ -1,5 +1,5 @@
 #include "playlist/core/queuesession.h"
-#include "tests/library/librarytestprobe.h"
+#include "tests/library/librarytestaccess.h"
 #include "tests/support/testenvironment.h"
 #include "ui/mainwindow.h"
 #include "ui/style/tintedicon.h"
@@ -141,7 +141,7 @@ private slots:
             if (!message.isEmpty())
                 shown << message;
         });
-        QVERIFY(LibraryTestProbe(window).waitForScan());
+        QVERIFY(LibraryTestAccess(window).waitForScan());
         QCOMPARE(bar->currentMessage(), restored);
         QVERIFY(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 15000));
         QCOMPARE(shown, QStringList{scanned});

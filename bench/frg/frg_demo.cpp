@@ -6,7 +6,7 @@
 
 #include "frg/featurerecurrencegraphview.h"
 #include "frg/engine/orbitcamera.h"
-#include "tests/frg/musicsignal.h"
+#include "tests/support/testsignals.h"
 
 #include <QApplication>
 #include <QAudioFormat>
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     view.setK(k);
     view.setColorMode(colorMode);
 
-    const QVector<float> audio = musicsignal::chords(48000, seconds + 0.5);
+    const QVector<float> audio = ondavox::test::chords(48000, seconds + 0.5);
     const int block = 480; // one 10 ms capture packet
     QVector<float> packet;
     for (int start = 0; start + block <= audio.size() / 2; start += block) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/core/itemroles.h"
+#include "library/librarytreewidget.h"
 #include "ui/elidinglabel.h"
 #include "ui/mainwindow.h"
 
@@ -14,8 +15,9 @@
 #include <QTreeWidget>
 
 // Reaches the library parts of the main window for the tests.
-struct LibraryTestProbe {
-    explicit LibraryTestProbe(MainWindow& window) : w(window) {}
+class LibraryTestAccess {
+public:
+    explicit LibraryTestAccess(MainWindow& window) : w(window) {}
 
     QTreeWidget* tree() const { return w.libraryTree; }
     QTreeWidgetItem* root() const { return w.rootItem; }
