@@ -6,6 +6,7 @@
 #include "library/core/librarywalk.h"
 #include "player/filedrop.h"
 #include "player/queuelistwidget.h"
+#include "player/seekbar.h"
 #include "scope/musicscopeview.h"
 #include "ui/elidinglabel.h"
 #include "ui/statusmessages.h"
@@ -452,7 +453,7 @@ void MainWindow::buildPlayerPanel(QVBoxLayout* shellLayout) {
     layout->addLayout(statusRow);
 
     auto* seekRow = new QHBoxLayout;
-    seekSlider = new QSlider(Qt::Horizontal, playerPanel);
+    seekSlider = new SeekBar(Qt::Horizontal, playerPanel);
     seekSlider->setRange(0, 10000);
     seekSlider->setToolTip(tr("Seek within the current track."));
     seekSlider->setAccessibleName(tr("Playback position"));
