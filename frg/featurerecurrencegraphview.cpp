@@ -10,7 +10,9 @@
 #include <cstddef>
 #include <QHideEvent>
 #include <QMouseEvent>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSurfaceFormat>
 #include <QWheelEvent>
@@ -73,6 +75,19 @@ void main() {
 }
 )";
 
+// A window of its own: Qt then composes this widget's frames through GL in
+// this window only, and the rest of the main window is flushed as plain
+// pixels. Without it every frame, and every repaint of any other widget (the
+// level meter's 30 a second), has the whole main window drawn again as
+// textures, which on a software GL is most of the page's cost. The window's
+// ancestors get windows too; at a fractional scale their positions are
+// rounded to device pixels apart from where the widgets are painted, which
+// moved the other pages' pictures by a pixel, so there the view stays in the
+// main window's own surface.
+bool ownWindowKeepsPixels(qreal devicePixelRatio) {
+    return devicePixelRatio == std::floor(devicePixelRatio);
+}
+
 constexpr int nodeBytes = static_cast<int>(sizeof(GraphNodeVertex));
 constexpr int edgeBytes = static_cast<int>(sizeof(GraphEdgeVertex));
 
@@ -89,6 +104,11 @@ FeatureRecurrenceGraphView::FeatureRecurrenceGraphView(QWidget* parent)
     setMinimumSize(320, 240);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    // Before it is shown the widget reports a ratio of 1; the window it will
+    // be in starts on the primary screen.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr && ownWindowKeepsPixels(screen->devicePixelRatio()))
+        setAttribute(Qt::WA_NativeWindow);
     captureFormat.setSampleRate(SampleRate::fallback);
     captureFormat.setChannelCount(2);
     resizeCollection();

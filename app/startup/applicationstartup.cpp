@@ -23,6 +23,10 @@ void ApplicationStartup::prepareProcess() {
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     QApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    // The recurrence graph has a native window of its own; its ancestors get
+    // one too (for clipping), but their siblings, which never overlap them,
+    // stay plain widgets.
+    QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
 }
 
 void ApplicationStartup::configureApplication() {

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QOpenGLWidget>
 #include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
@@ -94,8 +95,13 @@ int measureOneScale(int argc, char** argv, double seconds, int onlyPage) {
         player.playTrack(track);
         tabs->setCurrentWidget(scroll);
         view->setCurrentView(onlyPage);
-        QTest::qWait(2000);
+        // The recurrence graph first fills its 5 s window.
+        QTest::qWait(onlyPage == 6 ? 7000 : 2000);
+        int frames = 0;
+        for (QOpenGLWidget* gl : view->findChildren<QOpenGLWidget*>())
+            QObject::connect(gl, &QOpenGLWidget::frameSwapped, [&] { ++frames; });
         std::printf("%d %.2f 0\n", onlyPage, measure(seconds));
+        std::printf("view frames composed %.1f/s\n", frames / seconds);
         return 0;
     }
     double playing[8] = {}, idle[8] = {};

@@ -353,6 +353,23 @@ private slots:
         QCOMPARE(bar->value(), before);
     }
 
+    // At a whole-number scale the 3-D view has a window of its own, so that
+    // its frames and the other widgets' repaints do not have the whole main
+    // window composed through GL; the widgets beside its ancestors stay in the
+    // main window's surface. At a fractional scale it has none (the picture
+    // test below tells why).
+    void graphHasItsOwnWindowAtWholeScales() {
+        Window w;
+        QVERIFY(w.open(QRect(QPoint(0, 0), logicalSize(QSize(1920, 1040)))));
+        w.view->setCurrentView(6);
+        settle();
+        const qreal ratio = w.window.devicePixelRatioF();
+        QCOMPARE(w.panel->graph()->internalWinId() != 0, ratio == std::floor(ratio));
+        QCOMPARE(w.panel->levelMeter()->internalWinId(), WId(0));
+        QCOMPARE(w.panel->statusLabel()->internalWinId(), WId(0));
+        QCOMPARE(w.panel->modeCombo()->internalWinId(), WId(0));
+    }
+
     // Nothing plays: the loudness page shows its idle picture, not what the
     // page before it left on screen.
     void loudnessPageShowsItsIdlePicture() {
