@@ -140,7 +140,8 @@ void MusicScopeView::resetAllViews() {
 }
 
 void MusicScopeView::restartSnapshotCollection() {
-    graph->reset();
+    if (graph)
+        graph->reset();
     snapshotClock.invalidate();
     grabButton->setEnabled(false);
     snapshotStatus->setText(tr("Collecting audio for the next snapshot"));
@@ -181,7 +182,8 @@ void MusicScopeView::onCaptureFormat(const QAudioFormat& fmtStereo) {
     spectrum->setFormat(format);
     lissajous->setFormat(format);
     loudness->setFormat(format);
-    graph->setFormat(format);
+    if (graph)
+        graph->setFormat(format);
     restartSnapshotCollection();
     levelMeter->reset();
     nameCaptureService(); // the server has reported itself now
@@ -221,7 +223,8 @@ void MusicScopeView::onCaptureBlock(const QVector<float>& interleavedStereo, int
         loudness->feedAudio(interleavedStereo, frames);
         break;
     case 4:
-        graph->feedAudio(interleavedStereo, frames);
+        if (graph)
+            graph->feedAudio(interleavedStereo, frames);
         break;
     default:
         break;
@@ -252,7 +255,7 @@ void MusicScopeView::onUiTick() {
 }
 
 void MusicScopeView::runRecurrenceTick() {
-    if (!graph->context() || !graph->context()->isValid()) {
+    if (!graph || !graph->context() || !graph->context()->isValid()) {
         grabButton->setEnabled(false);
         snapshotStatus->setText(
             tr("Waiting for desktop OpenGL context (check graphics driver if persistent)"));
@@ -279,8 +282,8 @@ void MusicScopeView::runRecurrenceTick() {
 }
 
 bool MusicScopeView::canSnapshot() const {
-    return captureRunning && !packetsStale && currentPage() == 4 && graph->isBufferFull() &&
-           graph->context() && graph->context()->isValid();
+    return captureRunning && !packetsStale && currentPage() == 4 && graph &&
+           graph->isBufferFull() && graph->context() && graph->context()->isValid();
 }
 
 void MusicScopeView::takeSnapshot() {

@@ -1,11 +1,10 @@
-#include "scope/musicscopeview.h"
-
 #include "audio/audiocapture.h"
 #include "frg/featurerecurrencegraphview.h"
 #include "scope/capturetexts.h"
 #include "scope/controlgrid.h"
 #include "scope/lissajousview.h"
 #include "scope/loudnesshistogramview.h"
+#include "scope/musicscopeview.h"
 #include "scope/oscilloscope.h"
 #include "scope/spectrumanalyzer.h"
 #include "scope/stereolevelmeter.h"
@@ -80,6 +79,9 @@ class VisualizationPage : public QWidget {
 public:
     explicit VisualizationPage(QWidget* parent) : QWidget(parent) {}
 
+    // Called on every show of the page, before it is painted.
+    std::function<void()> shown;
+
     QSize minimumSizeHint() const override {
         return isHidden() ? QSize(0, 0) : QWidget::minimumSizeHint();
     }
@@ -87,6 +89,13 @@ public:
     int heightForWidth(int width) const override {
         return layout() && layout()->hasHeightForWidth() ? layout()->minimumHeightForWidth(width)
                                                          : QWidget::heightForWidth(width);
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        if (shown)
+            shown();
     }
 };
 
@@ -139,7 +148,7 @@ ControlBinding::Bound within(double minimum, double maximum) {
     return {minimum, maximum};
 }
 
-QWidget* page(QWidget* parent, QVBoxLayout*& layout) {
+VisualizationPage* page(QWidget* parent, QVBoxLayout*& layout) {
     auto* widget = new VisualizationPage(parent);
     layout = new QVBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -159,10 +168,10 @@ MusicScopeView::MusicScopeView(std::unique_ptr<LoopbackPlatform> platform, QWidg
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(4);
 
-    modeCombo = combo(
-        {tr("Oscilloscope"), tr("Spectrum + Waterfall"), tr("Spectrum only"), tr("Waterfall only"),
-         tr("Lissajous (X/Y)"), tr("Loudness histogram"), tr("Recurrence graph 3D")},
-        QString(), this);
+    modeCombo = combo({tr("Oscilloscope"), tr("Spectrum + Waterfall"), tr("Spectrum only"),
+                       tr("Waterfall only"), tr("Lissajous (X/Y)"), tr("Loudness histogram"),
+                       tr("Recurrence graph 3D")},
+                      QString(), this);
     layout->addWidget(modeCombo);
 
     stack = new VisualizationStack(this);
@@ -380,7 +389,7 @@ QWidget* MusicScopeView::buildLoudnessPage() {
 
 QWidget* MusicScopeView::buildGraphPage() {
     QVBoxLayout* layout = nullptr;
-    QWidget* widget = page(this, layout);
+    VisualizationPage* widget = page(this, layout);
     // The controls are made inside their grid, in the order they are tabbed.
     auto* controls = new ControlGrid(widget);
     graphInput = combo({tr("Left"), tr("Right"), tr("Mid"), tr("Side")}, QString(), controls);
@@ -415,17 +424,43 @@ QWidget* MusicScopeView::buildGraphPage() {
         {{autoGrabBox, 1}, {rotateBox, 1}, {legendBox, 1}, {grabButton, 1}, {resetViewButton, 2}});
     layout->addWidget(controls);
 
-    graph = new FeatureRecurrenceGraphView(widget);
+    // The graph view goes between the controls and the status line.
+    snapshotStatus = new QLabel(tr("Play music to collect audio"), widget);
+    snapshotStatus->setWordWrap(true);
+    layout->addWidget(snapshotStatus);
+    graphPageLayout = layout;
+    widget->shown = [this] { makeGraph(); };
+    return widget;
+}
+
+void MusicScopeView::makeGraph() {
+    if (graph)
+        return;
+    QWidget* graphPage = graphPageLayout->parentWidget();
+    graph = new FeatureRecurrenceGraphView(graphPage);
     // Lower than the view's own 240: the page then fits the panel of a
     // 1920 x 1080 screen at scale 1.5 and of the common laptop screens.
     graph->setMinimumSize(320, 110);
     graph->setToolTip(tr("Original 3D recurrence graph. Drag to rotate, wheel to zoom. Edges "
                          "connect similar acoustic feature vectors, not physical distances."));
-    layout->addWidget(graph, 1);
-    snapshotStatus = new QLabel(tr("Play music to collect audio"), widget);
-    snapshotStatus->setWordWrap(true);
-    layout->addWidget(snapshotStatus);
-    return widget;
+    graphPageLayout->insertWidget(graphPageLayout->indexOf(snapshotStatus), graph, 1);
+    // Tabbed right after the page's last control, as if made with the page.
+    QWidget::setTabOrder(resetViewButton, graph);
+    configureGraph();
+    graph->show();
+}
+
+void MusicScopeView::configureGraph() {
+    // What the frg/ rows of the control table give a view that exists.
+    graph->setSource(graphInput->currentIndex());
+    graph->setWindowSeconds(windowSpin->value());
+    graph->setPointsPerSecond(densitySpin->value());
+    graph->setK(knnSpin->value());
+    graph->setColorMode(graphColor->currentIndex());
+    graph->setShowLegend(legendBox->isChecked());
+    // The capture's format, where one has been reported.
+    if (format.sampleRate() > 0)
+        graph->setFormat(format);
 }
 
 void MusicScopeView::bindControls() {
@@ -493,32 +528,45 @@ void MusicScopeView::bindControls() {
 
         // Another input or window makes the collected audio useless; another
         // density or neighbour count only makes the next snapshot due now.
+        // The graph view may not be made yet (configureGraph hands it these).
         {"frg/source", 2, graphInput,
          [this] {
-             graph->setSource(graphInput->currentIndex());
+             if (graph)
+                 graph->setSource(graphInput->currentIndex());
              restartSnapshotCollection();
          }},
         {"frg/window", 5, within(2, 20), windowSpin,
          [this] {
-             graph->setWindowSeconds(windowSpin->value());
+             if (graph)
+                 graph->setWindowSeconds(windowSpin->value());
              restartSnapshotCollection();
          }},
         {"frg/pps", 30, within(5, 60), densitySpin,
          [this] {
-             graph->setPointsPerSecond(densitySpin->value());
+             if (graph)
+                 graph->setPointsPerSecond(densitySpin->value());
              snapshotClock.invalidate();
          }},
         {"frg/k", 12, within(2, 24), knnSpin,
          [this] {
-             graph->setK(knnSpin->value());
+             if (graph)
+                 graph->setK(knnSpin->value());
              snapshotClock.invalidate();
          }},
         // The update interval and Rotate are read on every tick.
         {"frg/interval", 4, within(2, 30), updateSpin, nullptr},
-        {"frg/color", 0, graphColor, [this] { graph->setColorMode(graphColor->currentIndex()); }},
+        {"frg/color", 0, graphColor,
+         [this] {
+             if (graph)
+                 graph->setColorMode(graphColor->currentIndex());
+         }},
         {"frg/auto", true, autoGrabBox, [this] { snapshotClock.invalidate(); }},
         {"frg/rotate", true, rotateBox, nullptr},
-        {"frg/legend", true, legendBox, [this] { graph->setShowLegend(legendBox->isChecked()); }},
+        {"frg/legend", true, legendBox,
+         [this] {
+             if (graph)
+                 graph->setShowLegend(legendBox->isChecked());
+         }},
     };
     for (const ControlBinding& control : controls)
         control.limitWidget();
@@ -539,7 +587,10 @@ void MusicScopeView::connectControls() {
         control.connectChanges(this);
     connect(loudnessResetButton, &QPushButton::clicked, this, [this] { loudness->reset(); });
     connect(grabButton, &QPushButton::clicked, this, [this] { takeSnapshot(); });
-    connect(resetViewButton, &QPushButton::clicked, this, [this] { graph->resetView(); });
+    connect(resetViewButton, &QPushButton::clicked, this, [this] {
+        if (graph)
+            graph->resetView();
+    });
 }
 
 void MusicScopeView::saveSettings() const {
