@@ -116,7 +116,7 @@ int runChild(int argc, char** argv, bool mappings) {
     std::printf("Pss %ld\n", fieldKiB(rollup, "Pss"));
     if (mappings) {
         std::printf("  largest mappings:\n");
-        printMappings(25);
+        printMappings(40);
     }
     std::fflush(stdout);
     return 0;
