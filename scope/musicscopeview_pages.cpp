@@ -1,10 +1,11 @@
+#include "scope/musicscopeview.h"
+
 #include "audio/audiocapture.h"
 #include "frg/featurerecurrencegraphview.h"
 #include "scope/capturetexts.h"
 #include "scope/controlgrid.h"
 #include "scope/lissajousview.h"
 #include "scope/loudnesshistogramview.h"
-#include "scope/musicscopeview.h"
 #include "scope/oscilloscope.h"
 #include "scope/spectrumanalyzer.h"
 #include "scope/stereolevelmeter.h"
@@ -168,10 +169,10 @@ MusicScopeView::MusicScopeView(std::unique_ptr<LoopbackPlatform> platform, QWidg
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(4);
 
-    modeCombo = combo({tr("Oscilloscope"), tr("Spectrum + Waterfall"), tr("Spectrum only"),
-                       tr("Waterfall only"), tr("Lissajous (X/Y)"), tr("Loudness histogram"),
-                       tr("Recurrence graph 3D")},
-                      QString(), this);
+    modeCombo = combo(
+        {tr("Oscilloscope"), tr("Spectrum + Waterfall"), tr("Spectrum only"), tr("Waterfall only"),
+         tr("Lissajous (X/Y)"), tr("Loudness histogram"), tr("Recurrence graph 3D")},
+        QString(), this);
     layout->addWidget(modeCombo);
 
     stack = new VisualizationStack(this);
