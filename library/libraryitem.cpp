@@ -22,14 +22,28 @@ QChar foldedCodeUnit(QChar c) {
     return QChar(ushort(QChar::toCaseFolded(uint(u))));
 }
 
+// Where `tail` starts in `path` when it is its end, else -1. A null tail is
+// none: the root's relative path stays null.
+int tailStart(const QString& path, const QString& tail) {
+    if (tail.isNull() || !path.endsWith(tail, Qt::CaseSensitive))
+        return -1;
+    return path.size() - tail.size();
+}
+
 } // namespace
 
 LibraryItem::LibraryItem() : QTreeWidgetItem(Type) {}
 
 LibraryItem::LibraryItem(const QString& path, const QString& relativePath, const QString& name,
                          bool folder, const QIcon& icon)
-    : QTreeWidgetItem(Type), absolutePath(path), relative(relativePath), displayName(name),
-      decoration(icon), folder(folder) {}
+    : QTreeWidgetItem(Type), absolutePath(path), decoration(icon), folder(folder) {
+    relativeStart = tailStart(path, relativePath);
+    if (relativeStart == Apart)
+        relativeApart = relativePath;
+    nameStart = tailStart(path, name);
+    if (nameStart == Apart)
+        nameApart = name;
+}
 
 LibraryItem::~LibraryItem() = default;
 
@@ -41,11 +55,13 @@ QVariant LibraryItem::data(int column, int role) const {
         return absolutePath;
     case IsFolderRole:
         return folder;
-    case RelativePathRole:
+    case RelativePathRole: {
+        const QString relative = relativePath();
         return relative.isNull() ? QVariant() : QVariant(relative);
+    }
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return displayName;
+        return name();
     case Qt::DecorationRole:
         return decoration.isNull() ? QVariant() : QVariant(decoration);
     case Qt::ToolTipRole: {
@@ -65,18 +81,21 @@ void LibraryItem::setData(int column, int role, const QVariant& value) {
         return QTreeWidgetItem::setData(column, role, value);
     switch (role) {
     case PathRole:
+        keepTailsApart();
         absolutePath = value.toString();
         break;
     case IsFolderRole:
         folder = value.toBool();
         break;
     case RelativePathRole:
-        relative = value.isValid() ? value.toString() : QString();
+        relativeStart = Apart;
+        relativeApart = value.isValid() ? value.toString() : QString();
         foldedRelative.clear();
         break;
     case Qt::DisplayRole:
     case Qt::EditRole:
-        displayName = value.toString();
+        nameStart = Apart;
+        nameApart = value.toString();
         break;
     case Qt::DecorationRole:
         decoration = value.value<QIcon>();
@@ -93,7 +112,7 @@ bool LibraryItem::operator<(const QTreeWidgetItem& other) const {
         const bool otherFolder = other.data(0, IsFolderRole).toBool();
         if (folder != otherFolder)
             return folder;
-        const int byName = sharedCollator().compare(displayName, other.text(0));
+        const int byName = sharedCollator().compare(nameView(), QStringView(other.text(0)));
         if (byName != 0)
             return byName < 0;
         return absolutePath.compare(other.data(0, PathRole).toString(), Qt::CaseSensitive) < 0;
@@ -101,17 +120,36 @@ bool LibraryItem::operator<(const QTreeWidgetItem& other) const {
     const auto& item = static_cast<const LibraryItem&>(other);
     if (folder != item.folder)
         return folder;
-    const int byName = sharedCollator().compare(displayName, item.displayName);
+    const int byName = sharedCollator().compare(nameView(), item.nameView());
     if (byName != 0)
         return byName < 0;
     return absolutePath.compare(item.absolutePath, Qt::CaseSensitive) < 0;
 }
 
+QString LibraryItem::relativePath() const {
+    return relativeStart == Apart ? relativeApart : absolutePath.mid(relativeStart);
+}
+
+QStringView LibraryItem::nameView() const {
+    return nameStart == Apart ? QStringView(nameApart) : QStringView(absolutePath).mid(nameStart);
+}
+
+void LibraryItem::keepTailsApart() {
+    if (relativeStart != Apart) {
+        relativeApart = relativePath();
+        relativeStart = Apart;
+    }
+    if (nameStart != Apart) {
+        nameApart = name();
+        nameStart = Apart;
+    }
+}
+
 bool LibraryItem::relativePathContainsFolded(const QString& foldedText) const {
-    if (relative.isNull())
+    if (relativeStart == Apart && relativeApart.isNull())
         return false;
     if (foldedRelative.isNull())
-        foldedRelative = caseFolded(relative);
+        foldedRelative = caseFolded(relativePath());
     return foldedRelative.contains(foldedText, Qt::CaseSensitive);
 }
 

@@ -24,6 +24,7 @@ class QPushButton;
 class QSpinBox;
 class QStackedWidget;
 class QTimer;
+class QVBoxLayout;
 class SpectrumAnalyzer;
 class StereoLevelMeter;
 
@@ -65,6 +66,12 @@ private:
     QWidget* buildLissajousPage();
     QWidget* buildLoudnessPage();
     QWidget* buildGraphPage();
+    // Makes the recurrence graph view on the first show of its page (or when
+    // a test asks for it): an OpenGL view loads the GL driver into the
+    // process, which a panel that never shows the graph does without.
+    void makeGraph();
+    // Hands the new graph view what the control table has given the others.
+    void configureGraph();
     // Fills the control table once every page is built, and bounds its spin boxes.
     void bindControls();
     void loadSettings();
@@ -142,7 +149,9 @@ private:
     QCheckBox* percentilesBox = nullptr;
     QPushButton* loudnessResetButton = nullptr;
 
+    // Null until the graph page is first shown.
     FeatureRecurrenceGraphView* graph = nullptr;
+    QVBoxLayout* graphPageLayout = nullptr;
     QComboBox* graphInput = nullptr;
     QSpinBox* windowSpin = nullptr;
     QSpinBox* densitySpin = nullptr;

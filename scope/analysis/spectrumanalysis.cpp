@@ -29,11 +29,18 @@ void SpectrumAnalysis::reset() {
     haveSpectrum = false;
     smoothed.fill(floorDb, n / 2 + 1);
     peak.fill(floorDb, n / 2 + 1);
-    waterfallImage = QImage(n / 2 + 1, rows, QImage::Format_RGB32);
-    waterfallImage.fill(Qt::black);
+    waterfallImage = QImage();
     head = 0;
     spectra = 0;
     ++resets;
+}
+
+const QImage& SpectrumAnalysis::waterfall() const {
+    if (waterfallImage.isNull()) {
+        waterfallImage = QImage(n / 2 + 1, rows, QImage::Format_RGB32);
+        waterfallImage.fill(Qt::black);
+    }
+    return waterfallImage;
 }
 
 void SpectrumAnalysis::setSampleRate(int newRate) {
@@ -155,6 +162,7 @@ void SpectrumAnalysis::computeSpectrum() {
 void SpectrumAnalysis::appendWaterfallRow() {
     head = (head - 1 + rows) % rows;
     ++spectra;
+    waterfall(); // the black history, if this is its first row
     QRgb* line = reinterpret_cast<QRgb*>(waterfallImage.scanLine(head));
     for (int k = 0; k <= n / 2; ++k)
         line[k] = SpectrumPalette::colourForDb(paletteIndex, smoothed[k], floorDb, ceilingDb);

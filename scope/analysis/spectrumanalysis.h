@@ -67,7 +67,9 @@ public:
     const QVector<double>& smoothedDb() const { return smoothed; }
     const QVector<double>& peakDb() const { return peak; }
     // One row per spectrum, one pixel per bin; row waterfallHead() is the newest.
-    const QImage& waterfall() const { return waterfallImage; }
+    // Black after a reset; made on first use, so that a spectrum nobody looks
+    // at keeps no image of its history (2.4 MiB at 4096 points and 300 rows).
+    const QImage& waterfall() const;
     int waterfallHead() const { return head; }
     // Spectra computed since the last reset, and a number that changes at
     // every reset: together they tell a view which waterfall rows are new.
@@ -104,5 +106,5 @@ private:
     QVector<Radix2Fft::Complex> fftInput;
     QVector<Radix2Fft::Complex> fftOutput;
     Radix2Fft fft;
-    QImage waterfallImage;
+    mutable QImage waterfallImage; // null until waterfall() or a spectrum asks for it
 };

@@ -15,6 +15,8 @@ class TestLibraryItem : public QObject {
 private slots:
     void valuesAreAnsweredThroughTheRoles();
     void setDataChangesTheValuesAndTellsTheView();
+    void valuesStayWhateverPathTheyShare_data();
+    void valuesStayWhateverPathTheyShare();
     void foldedMatchEqualsCaseInsensitiveContains_data();
     void foldedMatchEqualsCaseInsensitiveContains();
     void readableCheckAgreesWithFileInfo();
@@ -58,6 +60,62 @@ void TestLibraryItem::setDataChangesTheValuesAndTellsTheView() {
     QVERIFY(!item->relativePathContainsFolded(LibraryItem::caseFolded("song")));
     item->setData(0, Qt::UserRole + 7, 42); // other roles keep working
     QCOMPARE(item->data(0, Qt::UserRole + 7).toInt(), 42);
+}
+
+// The relative path and the name may be tails of the path or not; either
+// way each reads back as given, also after the path or the other changes,
+// and items sort by name.
+void TestLibraryItem::valuesStayWhateverPathTheyShare_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("both tails") << "/m/A/x.mp3"
+                                << "A/x.mp3"
+                                << "x.mp3";
+    QTest::newRow("name apart") << "/m/A/x.mp3"
+                                << "A/x.mp3"
+                                << "Other";
+    QTest::newRow("relative apart") << "/m/A/x.mp3"
+                                    << "B/x.mp3"
+                                    << "x.mp3";
+    QTest::newRow("both apart") << "/m/A/x.mp3"
+                                << "B/y.mp3"
+                                << "z.mp3";
+    QTest::newRow("whole path") << "x.mp3"
+                                << "x.mp3"
+                                << "x.mp3";
+    QTest::newRow("empty relative") << "/m"
+                                    << ""
+                                    << "m";
+    QTest::newRow("non-ASCII") << QStringLiteral("/m/\u00c9t\u00e9/\u00e0.wav")
+                               << QStringLiteral("\u00c9t\u00e9/\u00e0.wav")
+                               << QStringLiteral("\u00e0.wav");
+}
+
+void TestLibraryItem::valuesStayWhateverPathTheyShare() {
+    QFETCH(QString, path);
+    QFETCH(QString, relative);
+    QFETCH(QString, name);
+    LibraryItem item(path, relative, name, false, QIcon());
+    QCOMPARE(item.relativePath(), relative);
+    QVERIFY(!item.relativePath().isNull());
+    QCOMPARE(item.name(), name);
+    QCOMPARE(item.text(0), name);
+    QCOMPARE(item.data(0, RelativePathRole).toString(), relative);
+    QCOMPARE(item.relativePathContainsFolded(LibraryItem::caseFolded(relative)), true);
+
+    item.setData(0, PathRole, QStringLiteral("/elsewhere/q.ogg"));
+    QCOMPARE(item.path(), QStringLiteral("/elsewhere/q.ogg"));
+    QCOMPARE(item.relativePath(), relative);
+    QCOMPARE(item.name(), name);
+    item.setText(0, QStringLiteral("renamed"));
+    QCOMPARE(item.relativePath(), relative);
+    QCOMPARE(item.name(), QStringLiteral("renamed"));
+
+    LibraryItem before("/z/" + name, name, name, false, QIcon());
+    LibraryItem after(path, relative, name + "~", false, QIcon());
+    QVERIFY(before < after);
+    QVERIFY(!(after < before));
 }
 
 void TestLibraryItem::foldedMatchEqualsCaseInsensitiveContains_data() {

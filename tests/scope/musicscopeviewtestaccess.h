@@ -76,7 +76,12 @@ public:
     QDoubleSpinBox* decaySpin() const { return v.decaySpin; }
     QCheckBox* percentilesBox() const { return v.percentilesBox; }
 
-    FeatureRecurrenceGraphView* graph() const { return v.graph; }
+    // The graph view, made now if its page has not been shown yet.
+    FeatureRecurrenceGraphView* graph() const {
+        v.makeGraph();
+        return v.graph;
+    }
+    bool graphMade() const { return v.graph != nullptr; }
     QComboBox* graphInput() const { return v.graphInput; }
     QSpinBox* windowSpin() const { return v.windowSpin; }
     QSpinBox* densitySpin() const { return v.densitySpin; }
@@ -87,6 +92,7 @@ public:
     QCheckBox* rotateBox() const { return v.rotateBox; }
     QCheckBox* legendBox() const { return v.legendBox; }
     QPushButton* grabButton() const { return v.grabButton; }
+    QPushButton* resetViewButton() const { return v.resetViewButton; }
     QLabel* snapshotStatus() const { return v.snapshotStatus; }
 
 private:

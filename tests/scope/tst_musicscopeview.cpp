@@ -64,6 +64,7 @@ private slots:
     void storedValuesAreBounded_data();
     void storedValuesAreBounded();
     void settingsRoundTrip();
+    void graphViewWaitsForItsPage();
     void onlyTheVisibleViewReceivesBlocks();
     void spectrumEntriesShareTheirPage();
     void lissajousInfoNamesTheChosenColour();
@@ -247,6 +248,49 @@ void MusicScopeViewTest::settingsRoundTrip() {
     QCOMPARE(view.minimumDwellSeconds(), 8);
     view.setCurrentView(6);
     QCOMPARE(view.minimumDwellSeconds(), 17);
+}
+
+// The OpenGL view is made on the first show of its page, not with the panel,
+// and then gets the stored settings, its place on the page and in the tab order.
+void MusicScopeViewTest::graphViewWaitsForItsPage() {
+    {
+        QSettings settings;
+        settings.setValue("visualization/audioMode", 0);
+        settings.setValue("frg/color", 2);
+        settings.setValue("frg/window", 12);
+    }
+    MusicScopeView view(scriptedOutputMix());
+    MusicScopeViewTestAccess panel(view);
+    view.resize(900, 700);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.setPlaybackActive(true);
+    QVERIFY(panel.captureRunning());
+    view.setCurrentView(4); // Lissajous: another page
+    QVERIFY(!panel.graphMade());
+    QVERIFY(view.findChildren<FeatureRecurrenceGraphView*>().isEmpty());
+
+    view.setCurrentView(6);
+    QVERIFY(panel.graphMade());
+    FeatureRecurrenceGraphView* graph = panel.graph();
+    QCOMPARE(view.findChildren<FeatureRecurrenceGraphView*>().size(), 1);
+    QVERIFY(graph->isVisible());
+    QCOMPARE(graph->colorMode(), 2);
+    QCOMPARE(graph->collectionCapacity(), 12 * rate);
+    QCOMPARE(graph->minimumSize(), QSize(320, 110));
+    QVERIFY(!graph->toolTip().isEmpty());
+    QApplication::processEvents(); // the page lays out its new view
+    QVERIFY(graph->y() > panel.resetViewButton()->parentWidget()->geometry().top());
+    QVERIFY(graph->y() + graph->height() <= panel.snapshotStatus()->geometry().top());
+    QCOMPARE(panel.resetViewButton()->nextInFocusChain(), graph);
+    play(panel, 0.5);
+    QVERIFY(graph->collectedSeconds() >= 0.45);
+
+    // Back and forth: the same view stays.
+    view.setCurrentView(0);
+    view.setCurrentView(6);
+    QCOMPARE(panel.graph(), graph);
+    QCOMPARE(view.findChildren<FeatureRecurrenceGraphView*>().size(), 1);
 }
 
 void MusicScopeViewTest::onlyTheVisibleViewReceivesBlocks() {
