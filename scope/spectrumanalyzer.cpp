@@ -50,7 +50,8 @@ QPen thinPen(const QColor& colour, Qt::PenStyle style = Qt::SolidLine) {
 }
 } // namespace
 
-SpectrumAnalyzer::SpectrumAnalyzer(QWidget* parent) : QWidget(parent) {
+SpectrumAnalyzer::SpectrumAnalyzer(QWidget* parent)
+    : QWidget(parent), waterfallRows(gridColour.rgb()) {
     setAttribute(Qt::WA_MouseTracking);
     // paintEvent covers every pixel; skip Qt's background fill under it.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -488,7 +489,7 @@ QRegion SpectrumAnalyzer::changedRegion() {
 }
 
 void SpectrumAnalyzer::paintFrequencyGrid(QPainter& painter, const DevicePixelFrame& frame,
-                                          const QRect& logicalPlot, bool labels) const {
+                                          const QRect& logicalPlot) const {
     // Lines at the ticks' device columns; labels placed and thinned out in
     // logical pixels, as at ratio 1.
     const QRect plot = frame.map(logicalPlot);
@@ -497,8 +498,6 @@ void SpectrumAnalyzer::paintFrequencyGrid(QPainter& painter, const DevicePixelFr
     painter.setPen(thinPen(gridColour));
     for (const FrequencyAxis::Tick& tick : lines)
         painter.drawLine(tick.x, plot.top(), tick.x, plot.bottom());
-    if (!labels)
-        return;
     for (const FrequencyAxis::Tick& tick : labelled) {
         if (tick.label.isEmpty())
             continue;
@@ -515,8 +514,8 @@ void SpectrumAnalyzer::paintWaterfallStatic(QPainter& painter, const DevicePixel
     if (plot.isNull() || engine.waterfall().isNull())
         return;
     paintTitle(painter, frame, section, waterfallTitle());
-    paintFrequencyGrid(painter, frame,
-                       plot); // the labels; the lines are drawn again over the image
+    // The labels; the lines are part of the waterfall's rows.
+    paintFrequencyGrid(painter, frame, plot);
     const double seconds = engine.historySeconds();
     for (int i = 0; i <= 4; ++i) {
         const int y = plot.top() + int(std::lround(i * (plot.height() - 1) * 0.25));
@@ -553,5 +552,4 @@ void SpectrumAnalyzer::paintWaterfall(QPainter& painter, const DevicePixelFrame&
     waterfallRows.drawRows(*target, origin, plot.height(), engine.waterfallHead());
     if (target == &waterfallColumns)
         painter.drawImage(plot.topLeft(), waterfallColumns);
-    paintFrequencyGrid(painter, frame, logicalPlot, false);
 }

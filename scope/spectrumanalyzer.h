@@ -109,7 +109,7 @@ private:
     QRegion changedRegion();
     // Grid lines of a plot given in logical pixels, with its labels.
     void paintFrequencyGrid(QPainter& painter, const DevicePixelFrame& frame,
-                            const QRect& logicalPlot, bool labels = true) const;
+                            const QRect& logicalPlot) const;
     void paintTitle(QPainter& painter, const DevicePixelFrame& frame, const QRect& section,
                     const QString& title) const;
     // Text in a box given in logical pixels.

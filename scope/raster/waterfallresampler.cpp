@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+WaterfallResampler::WaterfallResampler(QRgb gridColour) : gridColour(gridColour) {}
+
 bool WaterfallResampler::Source::operator==(const Source& other) const {
     return columns == other.columns && rows == other.rows && logarithmic == other.logarithmic &&
            fftSize == other.fftSize && sampleRate == other.sampleRate &&
@@ -21,6 +23,9 @@ void WaterfallResampler::setSource(const Source& source) {
     binOfColumn.resize(source.columns);
     for (int j = 0; j < source.columns; ++j)
         binOfColumn[j] = axis.binForX(j, source.fftSize);
+    gridColumns.clear();
+    for (const FrequencyAxis::Tick& tick : axis.ticks())
+        gridColumns.push_back(tick.x);
 }
 
 void WaterfallResampler::update(const QImage& history, int head, int spectrumCount,
@@ -44,6 +49,8 @@ void WaterfallResampler::update(const QImage& history, int head, int spectrumCou
         QRgb* to = reinterpret_cast<QRgb*>(image.scanLine(row));
         for (int j = 0; j < columns; ++j)
             to[j] = from[bins[j]];
+        for (int x : gridColumns)
+            to[x] = gridColour;
     }
 }
 

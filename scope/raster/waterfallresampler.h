@@ -7,9 +7,13 @@
 // The waterfall history resampled to the pixel columns of a plot: each
 // column shows the bin nearest to its frequency. Every history row is
 // resampled once, when it is new; all of them again only when what they are
-// resampled for changes. A paint then copies whole rows.
+// resampled for changes. The frequency grid's lines, which run down the
+// whole plot, are part of the resampled rows, so that a paint copies whole
+// rows and draws nothing over them.
 class WaterfallResampler {
 public:
+    explicit WaterfallResampler(QRgb gridColour);
+
     // What the resampled rows depend on besides the history's pixels; any
     // change resamples every row.
     struct Source {
@@ -36,9 +40,11 @@ public:
 private:
     void setSource(const Source& source);
 
+    QRgb gridColour;
     Source current;
     bool valid = false;
     QImage image;
     int resampledCount = 0;
     QVector<int> binOfColumn;
+    QVector<int> gridColumns;
 };
