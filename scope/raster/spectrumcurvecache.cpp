@@ -72,10 +72,16 @@ void SpectrumCurveCache::makePoints(const QVector<double>& levels, const QRect& 
     const double* level = levels.constData();
     int runX = -1;
     int firstY = 0, lastY = 0, minY = 0, maxY = 0, minAt = 0, maxAt = 0;
+    // The points are whole pixels: the last one is compared as integers,
+    // not by QPointF's fuzzy comparison.
+    int lastX = -1, lastPushedY = 0;
+    points.reserve(4 * std::max(0, plot.width()));
     const auto push = [&](int x, int y) {
-        const QPointF p(x, y);
-        if (points.isEmpty() || points.last() != p)
-            points.push_back(p);
+        if (x == lastX && y == lastPushedY)
+            return;
+        points.push_back(QPointF(x, y));
+        lastX = x;
+        lastPushedY = y;
     };
     const auto flush = [&] {
         if (runX < 0)
