@@ -29,14 +29,17 @@ const QColor hoverLineColour(220, 230, 237);
 const QColor hoverBoxColour(8, 12, 16, 220);
 constexpr int labelBoxWidth = 47;
 constexpr double curveWidth = 1.4; // logical pixels
-constexpr int chunkColumns = 64;    // device columns of a repainted part of the plot
+constexpr int chunkColumns = SpectrumCurveCache::chunkColumns;
 
 qint64 areaOf(const QRect& rect) {
     return rect.isEmpty() ? 0 : qint64(rect.width()) * rect.height();
 }
 
-QPair<int, int> unite(const QPair<int, int>& a, const QPair<int, int>& b) {
-    return {std::min(a.first, b.first), std::max(a.second, b.second)};
+// The part of a chunk of the plot that the curves shown and the new ones
+// reach together.
+QRect reachedRect(const QRect& plot, int chunk, const QPair<int, int>& shown,
+                  const QPair<int, int>& now) {
+    return SpectrumCurveCache::chunkRect(plot, chunk, SpectrumCurveCache::unite(shown, now));
 }
 
 // One device pixel wide at any ratio: Qt's fast path for thin lines.
@@ -47,7 +50,8 @@ QPen thinPen(const QColor& colour, Qt::PenStyle style = Qt::SolidLine) {
 }
 } // namespace
 
-SpectrumAnalyzer::SpectrumAnalyzer(QWidget* parent) : QWidget(parent) {
+SpectrumAnalyzer::SpectrumAnalyzer(QWidget* parent)
+    : QWidget(parent), waterfallRows(gridColour.rgb()) {
     setAttribute(Qt::WA_MouseTracking);
     // paintEvent covers every pixel; skip Qt's background fill under it.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -245,13 +249,11 @@ void SpectrumAnalyzer::paintEvent(QPaintEvent*) {
     dirty = false; // this paint shows everything there is
     QPainter painter(this);
     const DevicePixelFrame frame(painter, size());
-    const QString key = staticLayerKey() + QStringLiteral(" %1 %2 %3")
-                                               .arg(frame.ratio())
-                                               .arg(frame.x(0.5))
-                                               .arg(frame.y(0.5));
-    if (staticLayer.size() != frame.size() || key != staticKey) {
+    const StaticLayerKey key = staticLayerKey(frame);
+    if (!staticValid || key != staticKey) {
         paintStaticLayer(frame);
         staticKey = key;
+        staticValid = true;
     }
     frame.useDevicePixels(painter);
     painter.setFont(fixedFont);
@@ -277,16 +279,24 @@ void SpectrumAnalyzer::paintEvent(QPaintEvent*) {
         paintWaterfall(painter, frame, waterfall);
 }
 
-QString SpectrumAnalyzer::staticLayerKey() const {
-    return QStringLiteral("%1x%2 %3 %4 %5 %6 %7 %8 %9")
-        .arg(width())
-        .arg(height())
-        .arg(mode)
-        .arg(logAxis)
-        .arg(spectrumTitle(), waterfallTitle())
-        .arg(engine.dbFloor())
-        .arg(engine.dbCeiling())
-        .arg(fixedFont.key());
+bool SpectrumAnalyzer::StaticLayerKey::operator==(const StaticLayerKey& other) const {
+    return size == other.size && deviceSize == other.deviceSize && ratio == other.ratio &&
+           originX == other.originX && originY == other.originY && mode == other.mode &&
+           logarithmic == other.logarithmic && sampleRate == other.sampleRate &&
+           fftSize == other.fftSize && historyRows == other.historyRows &&
+           floorDb == other.floorDb && ceilingDb == other.ceilingDb;
+}
+
+SpectrumAnalyzer::StaticLayerKey
+SpectrumAnalyzer::staticLayerKey(const DevicePixelFrame& frame) const {
+    // The titles show the rate, the length, the axis and the history's
+    // seconds (its rows at the hop of that rate and length).
+    return StaticLayerKey{size(),           frame.size(),
+                          frame.ratio(),    frame.x(0.5),
+                          frame.y(0.5),     mode,
+                          logAxis,          engine.sampleRate(),
+                          engine.fftSize(), engine.historyRows(),
+                          engine.dbFloor(), engine.dbCeiling()};
 }
 
 void SpectrumAnalyzer::paintStaticLayer(const DevicePixelFrame& frame) {
@@ -302,9 +312,8 @@ void SpectrumAnalyzer::paintStaticLayer(const DevicePixelFrame& frame) {
         paintWaterfallStatic(painter, frame, waterfall);
 }
 
-void SpectrumAnalyzer::paintText(QPainter& painter, const DevicePixelFrame& frame,
-                                 const QRect& box, int flags, const QString& text,
-                                 const QColor& colour) const {
+void SpectrumAnalyzer::paintText(QPainter& painter, const DevicePixelFrame& frame, const QRect& box,
+                                 int flags, const QString& text, const QColor& colour) const {
     // Text is laid out in logical pixels, as at ratio 1, and drawn scaled.
     painter.save();
     frame.useLogicalPixels(painter);
@@ -384,22 +393,8 @@ void SpectrumAnalyzer::paintSpectrum(QPainter& painter, const DevicePixelFrame& 
     paintText(painter, frame, box, Qt::AlignCenter, hoverReadout(), Qt::white);
 }
 
-void SpectrumAnalyzer::updateCurveColumns(const QRect& plot) {
-    const int n = engine.fftSize();
-    const QString key = QStringLiteral("%1 %2 %3 %4 %5")
-                            .arg(plot.left())
-                            .arg(plot.width())
-                            .arg(n)
-                            .arg(engine.sampleRate())
-                            .arg(logAxis);
-    if (key == binColumnKey)
-        return;
-    binColumnKey = key;
-    const FrequencyAxis axis = axisFor(plot);
-    const double binWidth = double(engine.sampleRate()) / n;
-    binColumn.resize(n / 2 + 1);
-    for (int k = 0; k <= n / 2; ++k)
-        binColumn[k] = (logAxis && k * binWidth < 20.0) ? -1 : int(axis.curveX(k, n));
+SpectrumCurveCache::Frame SpectrumAnalyzer::curveFrame(const QRect& plot) const {
+    return SpectrumCurveCache::Frame{plot, logAxis, generation};
 }
 
 void SpectrumAnalyzer::paintCurves(QImage& target, const QPoint& origin, const QRegion& parts,
@@ -407,16 +402,16 @@ void SpectrumAnalyzer::paintCurves(QImage& target, const QPoint& origin, const Q
     // The peak envelope in 1-pixel dashes, the curve over it.
     const bool peaks = engine.peakHold();
     if (peaks) {
-        const QVector<QPointF>& points = curvePointsOf(plot, true);
+        const QVector<QPointF>& points = curves.points(curveFrame(plot), true);
         peakRasterizer.setPolyline(points.constData(), points.size(), 1.0,
                                    SpectrumCurveRasterizer::Style::Dashed, plot);
     }
-    const QVector<QPointF>& points = curvePointsOf(plot, false);
+    const QVector<QPointF>& points = curves.points(curveFrame(plot), false);
     curveRasterizer.setPolyline(points.constData(), points.size(), curveWidth * ratio,
                                 SpectrumCurveRasterizer::Style::Solid, plot);
     // Part by part, the curves blend over the static layer while its pixels
     // are still in the cache: restored all at once, they are not by then.
-    for (const QRect& part : parts & plot) {
+    for (const QRect& part : parts& plot) {
         if (restore)
             copyStaticLayer(target, origin, part);
         if (peaks)
@@ -435,52 +430,9 @@ void SpectrumAnalyzer::copyStaticLayer(QImage& target, const QPoint& origin,
         std::memcpy(to, staticLayer.constScanLine(y) + part.left() * 4, bytes);
 }
 
-int SpectrumAnalyzer::chunkCount(const QRect& plot) {
-    return (plot.width() + chunkColumns - 1) / chunkColumns;
-}
-
 QVector<QPair<int, int>> SpectrumAnalyzer::curveRows(const QRect& plot, double ratio) {
-    // The curve's chunks first, then the peak envelope's: apart, the two
-    // thin bands repaint less than the tall one between them would. Made
-    // once per spectrum, for the refresh and again after the paint.
-    if (rowsCache.plot == plot && rowsCache.ratio == ratio && rowsCache.generation == generation)
-        return rowsCache.rows;
-    const int chunks = chunkCount(plot);
-    QVector<QPair<int, int>>& rows = rowsCache.rows;
-    rows.fill({INT_MAX, INT_MIN}, 2 * chunks);
-    rowsCache.plot = plot;
-    rowsCache.ratio = ratio;
-    rowsCache.generation = generation;
-    // The antialiased edges and the dashes' caps reach a little beyond.
-    const int reach = int(std::ceil(curveWidth * ratio / 2.0)) + 2;
-    const auto chunkAt = [&](int x) {
-        return std::clamp((x - plot.left()) / chunkColumns, 0, chunks - 1);
-    };
-    // The points lie on whole device pixels.
-    const auto add = [&](const QVector<QPointF>& points, QPair<int, int>* chunkRows) {
-        for (int i = 0; i < points.size(); ++i) {
-            const QPoint a = points[i].toPoint();
-            const QPoint b = points[std::min(i + 1, points.size() - 1)].toPoint();
-            const QPair<int, int> span{std::max(plot.top(), std::min(a.y(), b.y()) - reach),
-                                       std::min(plot.bottom(), std::max(a.y(), b.y()) + reach)};
-            const int last = chunkAt(b.x() + reach);
-            for (int chunk = chunkAt(std::max(plot.left(), a.x() - reach)); chunk <= last; ++chunk)
-                chunkRows[chunk] = unite(chunkRows[chunk], span);
-        }
-    };
-    add(curvePointsOf(plot, false), rows.data());
-    if (engine.peakHold())
-        add(curvePointsOf(plot, true), rows.data() + chunks);
-    return rows;
-}
-
-QRect SpectrumAnalyzer::chunkRect(const QRect& plot, int chunk,
-                                  const QPair<int, int>& rows) const {
-    if (rows.first > rows.second)
-        return QRect();
-    const int left = plot.left() + chunk % chunkCount(plot) * chunkColumns;
-    const int right = std::min(plot.right(), left + chunkColumns - 1);
-    return QRect(QPoint(left, rows.first), QPoint(right, rows.second));
+    // Made once per spectrum, for the refresh and again after the paint.
+    return curves.chunkRows(curveFrame(plot), curveWidth * ratio);
 }
 
 void SpectrumAnalyzer::rememberShownCurves(const QRect& plot, double ratio,
@@ -500,8 +452,8 @@ void SpectrumAnalyzer::rememberShownCurves(const QRect& plot, double ratio,
     QVector<QRect> reached(now.size());
     QVector<qint64> repainted(now.size(), 0);
     for (int i = 0; i < now.size(); ++i)
-        reached[i] = chunkRect(plot, i, unite(shownRows[i], now[i]));
-    const int chunks = chunkCount(plot);
+        reached[i] = reachedRect(plot, i, shownRows[i], now[i]);
+    const int chunks = SpectrumCurveCache::chunkCount(plot);
     for (const QRect& part : painted) {
         const QRect inPlot = part & plot;
         if (inPlot.isEmpty())
@@ -513,7 +465,7 @@ void SpectrumAnalyzer::rememberShownCurves(const QRect& plot, double ratio,
     }
     for (int i = 0; i < now.size(); ++i) {
         const bool whole = reached[i].isNull() || repainted[i] == areaOf(reached[i]);
-        shownRows[i] = whole ? now[i] : unite(shownRows[i], now[i]);
+        shownRows[i] = whole ? now[i] : SpectrumCurveCache::unite(shownRows[i], now[i]);
     }
 }
 
@@ -528,8 +480,7 @@ QRegion SpectrumAnalyzer::changedRegion() {
     if (!spectrum.isNull()) {
         const QVector<QPair<int, int>> now = curveRows(shownPlot, shownRatio);
         for (int chunk = 0; chunk < now.size() && chunk < shownRows.size(); ++chunk) {
-            const QRect reached =
-                chunkRect(shownPlot, chunk, unite(shownRows[chunk], now[chunk]));
+            const QRect reached = reachedRect(shownPlot, chunk, shownRows[chunk], now[chunk]);
             if (!reached.isNull())
                 parts.push_back(DevicePixelFrame::logicalAround(reached, shownRatio) & rect());
         }
@@ -537,75 +488,8 @@ QRegion SpectrumAnalyzer::changedRegion() {
     return BandedRegion::unite(parts);
 }
 
-const QVector<QPointF>& SpectrumAnalyzer::curvePointsOf(const QRect& plot, bool peaks) {
-    // Many bins share a pixel column at the top of the log axis and on wide
-    // transforms. Of each run in one column only the first, lowest, highest
-    // and last points change what is drawn; the rest would only make the
-    // stroke slower. The points are made once per spectrum: the repainted
-    // region needs them before the paint.
-    CurvePoints& cache = peaks ? peakPoints : levelPoints;
-    QVector<QPointF>& points = cache.points;
-    if (cache.plot == plot && cache.generation == generation)
-        return points;
-    cache.plot = plot;
-    cache.generation = generation;
-    updateCurveColumns(plot);
-    const QVector<double>& levels = peaks ? engine.peakDb() : engine.smoothedDb();
-    points.clear();
-    const double ceilingDb = engine.dbCeiling();
-    const double range = ceilingDb - engine.dbFloor();
-    const int rows = plot.height() - 1;
-    const int top = plot.top();
-    const int count = std::min(levels.size(), binColumn.size());
-    const int* column = binColumn.constData();
-    const double* level = levels.constData();
-    int runX = -1;
-    int firstY = 0, lastY = 0, minY = 0, maxY = 0, minAt = 0, maxAt = 0;
-    const auto push = [&](int x, int y) {
-        const QPointF p(x, y);
-        if (points.isEmpty() || points.last() != p)
-            points.push_back(p);
-    };
-    const auto flush = [&] {
-        if (runX < 0)
-            return;
-        push(runX, firstY);
-        push(runX, minAt <= maxAt ? minY : maxY);
-        push(runX, minAt <= maxAt ? maxY : minY);
-        push(runX, lastY);
-    };
-    for (int k = 0; k < count; ++k) {
-        const int x = column[k];
-        if (x < 0)
-            continue;
-        // Levels lie within [floor, ceiling] but for a moment after the
-        // range changes: a row at or below the top is rounded by a half
-        // added before the cut, without a call to lround for every bin.
-        const double row = (ceilingDb - level[k]) / range * rows;
-        const int y = top + (row >= 0.0 ? int(row + 0.5) : int(std::lround(row)));
-        if (x != runX) {
-            flush();
-            runX = x;
-            firstY = lastY = minY = maxY = y;
-            minAt = maxAt = k;
-            continue;
-        }
-        lastY = y;
-        if (y < minY) {
-            minY = y;
-            minAt = k;
-        }
-        if (y > maxY) {
-            maxY = y;
-            maxAt = k;
-        }
-    }
-    flush();
-    return points;
-}
-
 void SpectrumAnalyzer::paintFrequencyGrid(QPainter& painter, const DevicePixelFrame& frame,
-                                          const QRect& logicalPlot, bool labels) const {
+                                          const QRect& logicalPlot) const {
     // Lines at the ticks' device columns; labels placed and thinned out in
     // logical pixels, as at ratio 1.
     const QRect plot = frame.map(logicalPlot);
@@ -614,8 +498,6 @@ void SpectrumAnalyzer::paintFrequencyGrid(QPainter& painter, const DevicePixelFr
     painter.setPen(thinPen(gridColour));
     for (const FrequencyAxis::Tick& tick : lines)
         painter.drawLine(tick.x, plot.top(), tick.x, plot.bottom());
-    if (!labels)
-        return;
     for (const FrequencyAxis::Tick& tick : labelled) {
         if (tick.label.isEmpty())
             continue;
@@ -632,52 +514,14 @@ void SpectrumAnalyzer::paintWaterfallStatic(QPainter& painter, const DevicePixel
     if (plot.isNull() || engine.waterfall().isNull())
         return;
     paintTitle(painter, frame, section, waterfallTitle());
-    paintFrequencyGrid(painter, frame, plot); // the labels; the lines are drawn again over the image
+    // The labels; the lines are part of the waterfall's rows.
+    paintFrequencyGrid(painter, frame, plot);
     const double seconds = engine.historySeconds();
     for (int i = 0; i <= 4; ++i) {
         const int y = plot.top() + int(std::lround(i * (plot.height() - 1) * 0.25));
         paintText(painter, frame, QRect(section.left(), y - 8, labelBoxWidth, 16),
                   Qt::AlignRight | Qt::AlignVCenter,
                   ScopeNumberText::fixed(i * seconds * 0.25, 1) + QLatin1Char('s'), labelColour);
-    }
-}
-
-void SpectrumAnalyzer::updateResampledHistory(const QRect& plot) {
-    // Each history row resampled to the plot's columns (nearest bin of each
-    // column's frequency) once: when the rows are new, or all of them when
-    // the geometry, the axis or the history changed.
-    const QImage& history = engine.waterfall();
-    const int columns = plot.width();
-    const int rows = history.height();
-    const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6")
-                            .arg(columns)
-                            .arg(rows)
-                            .arg(logAxis)
-                            .arg(engine.fftSize())
-                            .arg(engine.sampleRate())
-                            .arg(engine.resetCount());
-    int fresh = engine.spectrumCount() - resampledCount;
-    if (key != resampledKey || resampledHistory.size() != QSize(columns, rows) || fresh < 0) {
-        resampledHistory = QImage(columns, rows, QImage::Format_RGB32);
-        resampledKey = key;
-        fresh = rows;
-    }
-    resampledCount = engine.spectrumCount();
-    fresh = std::min(fresh, rows);
-    if (fresh == 0)
-        return;
-    const FrequencyAxis axis = axisFor(plot);
-    QVector<int> binOfColumn(columns);
-    for (int j = 0; j < columns; ++j)
-        binOfColumn[j] = axis.binForX(plot.left() + j, engine.fftSize());
-    // The newest rows start at the head and run down (wrapping) from there.
-    const int head = engine.waterfallHead();
-    for (int i = 0; i < fresh; ++i) {
-        const int row = (head + i) % rows;
-        const QRgb* source = reinterpret_cast<const QRgb*>(history.constScanLine(row));
-        QRgb* target = reinterpret_cast<QRgb*>(resampledHistory.scanLine(row));
-        for (int j = 0; j < columns; ++j)
-            target[j] = source[binOfColumn[j]];
     }
 }
 
@@ -689,7 +533,10 @@ void SpectrumAnalyzer::paintWaterfall(QPainter& painter, const DevicePixelFrame&
     if (logicalPlot.isNull() || history.isNull())
         return;
     const QRect plot = frame.map(logicalPlot);
-    updateResampledHistory(plot);
+    waterfallRows.update(history, engine.waterfallHead(), engine.spectrumCount(),
+                         WaterfallResampler::Source{plot.width(), history.height(), logAxis,
+                                                    engine.fftSize(), engine.sampleRate(),
+                                                    engine.resetCount()});
     // Copied row by row at the plot's height, newest row on top, rather
     // than scaled: plot row y shows the history row nearest to its centre.
     // The rows go straight into the painter's image when it can take them,
@@ -702,16 +549,7 @@ void SpectrumAnalyzer::paintWaterfall(QPainter& painter, const DevicePixelFrame&
         target = &waterfallColumns;
         origin = QPoint(0, 0);
     }
-    const int rows = history.height();
-    const int height = plot.height();
-    const int head = engine.waterfallHead();
-    const size_t bytes = size_t(plot.width()) * sizeof(QRgb);
-    for (int y = 0; y < height; ++y) {
-        const int age = std::min(rows - 1, int((y + 0.5) * rows / height));
-        std::memcpy(reinterpret_cast<QRgb*>(target->scanLine(origin.y() + y)) + origin.x(),
-                    resampledHistory.constScanLine((age + head) % rows), bytes);
-    }
+    waterfallRows.drawRows(*target, origin, plot.height(), engine.waterfallHead());
     if (target == &waterfallColumns)
         painter.drawImage(plot.topLeft(), waterfallColumns);
-    paintFrequencyGrid(painter, frame, logicalPlot, false);
 }

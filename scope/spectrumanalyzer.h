@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scope/raster/spectrumcurvecache.h"
+#include "scope/raster/waterfallresampler.h"
 #include "scope/analysis/spectrumanalysis.h"
 #include "scope/raster/spectrumcurverasterizer.h"
 
@@ -57,11 +59,31 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Everything the static layer shows depends on: the size and position
+    // of the widget's device pixels, the sections, the axes and the titles'
+    // settings (the font is looked up once).
+    struct StaticLayerKey {
+        QSize size;
+        QSize deviceSize;
+        double ratio = 0.0;
+        int originX = 0;
+        int originY = 0;
+        int mode = 0;
+        bool logarithmic = true;
+        int sampleRate = 0;
+        int fftSize = 0;
+        int historyRows = 0;
+        double floorDb = 0.0;
+        double ceilingDb = 0.0;
+        bool operator==(const StaticLayerKey& other) const;
+        bool operator!=(const StaticLayerKey& other) const { return !(*this == other); }
+    };
+
     QRect spectrumSection() const;
     QRect waterfallSection() const;
     static QRect plotRectOf(const QRect& section);
     FrequencyAxis axisFor(const QRect& plot) const;
-    QString staticLayerKey() const;
+    StaticLayerKey staticLayerKey(const DevicePixelFrame& frame) const;
     void paintStaticLayer(const DevicePixelFrame& frame);
     void paintSpectrumStatic(QPainter& painter, const DevicePixelFrame& frame,
                              const QRect& section) const;
@@ -74,25 +96,20 @@ private:
                        QImage* direct, const QRegion& writable);
     void paintWaterfall(QPainter& painter, const DevicePixelFrame& frame, const QRect& section);
     // The geometry below is in device pixels.
-    void updateResampledHistory(const QRect& plot);
-    void updateCurveColumns(const QRect& plot);
+    SpectrumCurveCache::Frame curveFrame(const QRect& plot) const;
     // restore: the parts of the plot are copied from the static layer first.
     void paintCurves(QImage& target, const QPoint& origin, const QRegion& parts, const QRect& plot,
                      double ratio, bool restore);
     void copyStaticLayer(QImage& target, const QPoint& origin, const QRect& part) const;
-    static int chunkCount(const QRect& plot);
     // Rows the curve and the peak envelope on the device plot reach, per
     // chunk of columns: the curve's chunks, then the envelope's.
     QVector<QPair<int, int>> curveRows(const QRect& plot, double ratio);
-    QRect chunkRect(const QRect& plot, int chunk, const QPair<int, int>& rows) const;
     void rememberShownCurves(const QRect& plot, double ratio, const QRegion& painted);
     // The part of the widget (logical pixels) a new spectrum changes.
     QRegion changedRegion();
-    // The points of the peak envelope or the curve: a few per device column.
-    const QVector<QPointF>& curvePointsOf(const QRect& plot, bool peaks);
     // Grid lines of a plot given in logical pixels, with its labels.
     void paintFrequencyGrid(QPainter& painter, const DevicePixelFrame& frame,
-                            const QRect& logicalPlot, bool labels = true) const;
+                            const QRect& logicalPlot) const;
     void paintTitle(QPainter& painter, const DevicePixelFrame& frame, const QRect& section,
                     const QString& title) const;
     // Text in a box given in logical pixels.
@@ -123,33 +140,13 @@ private:
     // changes with the size and the settings, drawn once per change.
     QImage staticLayer;
     QFont fixedFont;
-    QString staticKey;
-    // The waterfall history resampled to the plot's columns, one row per
-    // spectrum like the history itself; new rows are resampled once.
-    QImage resampledHistory;
-    QString resampledKey;
-    int resampledCount = 0;
+    StaticLayerKey staticKey;
+    bool staticValid = false;
+    WaterfallResampler waterfallRows;
     QImage waterfallColumns; // the plot's rows, newest on top, when not drawn in place
-    // Column of each bin on the current axis (-1: below the log axis), and
-    // what it was computed for: the axis needs a logarithm per bin.
-    QVector<int> binColumn;
-    QString binColumnKey;
     // Counts the changes of what the curves show: new spectra and settings.
     quint64 generation = 0;
-    struct CurvePoints {
-        QVector<QPointF> points;
-        QRect plot;
-        quint64 generation = ~quint64(0);
-    };
-    CurvePoints levelPoints;
-    CurvePoints peakPoints;
-    struct CurveRows {
-        QVector<QPair<int, int>> rows;
-        QRect plot;
-        double ratio = 0.0;
-        quint64 generation = ~quint64(0);
-    };
-    CurveRows rowsCache;
+    SpectrumCurveCache curves{engine};
     SpectrumCurveRasterizer peakRasterizer;
     SpectrumCurveRasterizer curveRasterizer;
     QImage curveImage; // the plot with its curves, when not drawn in place
