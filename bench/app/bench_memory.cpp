@@ -11,6 +11,7 @@
 
 #include "app/startup/applicationstartup.h"
 #include "bench/benchstartup.h"
+#include "bench/generatedcollection.h"
 #include "tests/library/librarytestaccess.h"
 #include "ui/mainwindow.h"
 
@@ -27,35 +28,7 @@
 
 namespace {
 
-constexpr int Artists = 100;
-constexpr int AlbumsPerArtist = 20; // 2,000 folders
-constexpr int TracksPerAlbum = 50;  // 100,000 tracks
 constexpr int IdleMs = 3000;
-
-// Empty files do: the scan lists tracks by name and readability.
-bool generateLibrary(const QString& root) {
-    for (int artist = 0; artist < Artists; ++artist) {
-        for (int album = 0; album < AlbumsPerArtist; ++album) {
-            const QString folder = QStringLiteral("%1/Artist %2/Album %3 (%4)")
-                                       .arg(root)
-                                       .arg(artist + 1)
-                                       .arg(album + 1)
-                                       .arg(1970 + album);
-            if (!QDir().mkpath(folder))
-                return false;
-            for (int track = 0; track < TracksPerAlbum; ++track) {
-                QFile file(QStringLiteral("%1/%2 Track title %3.%4")
-                               .arg(folder)
-                               .arg(track + 1)
-                               .arg(track * 7919 % 1000)
-                               .arg(track % 3 == 0 ? "wav" : "mp3"));
-                if (!file.open(QIODevice::WriteOnly))
-                    return false;
-            }
-        }
-    }
-    return true;
-}
 
 // A "Key:   1234 kB" field of a /proc file, in KiB.
 long fieldKiB(const QByteArray& text, const QByteArray& key) {
@@ -184,7 +157,7 @@ int main(int argc, char** argv) {
     report("Idle, no library", idle);
 
     QTemporaryDir library;
-    if (!library.isValid() || !generateLibrary(library.path())) {
+    if (!library.isValid() || !generateCollection(library.path(), 0)) {
         std::fprintf(stderr, "cannot generate the library\n");
         return 1;
     }

@@ -7,6 +7,7 @@
 // Without ROOT the collection is generated in a temporary folder.
 
 #include "bench/benchstartup.h"
+#include "bench/generatedcollection.h"
 #include "library/core/librarywalk.h"
 #include "library/core/readablefilecheck.h"
 #include "library/core/supportedtrack.h"
@@ -31,38 +32,7 @@
 
 namespace {
 
-constexpr int artists = 100;
-constexpr int albumsPerArtist = 20;    // 2,000 folders
-constexpr int tracksPerAlbum = 50;     // 100,000 tracks
 constexpr int otherFilesPerAlbum = 25; // 50,000 other files
-
-void generateCollection(const QString& root) {
-    const char* otherSuffixes[] = {"jpg", "txt", "flac", "cue", "log"};
-    for (int artist = 0; artist < artists; ++artist) {
-        for (int album = 0; album < albumsPerArtist; ++album) {
-            const QString folder = QStringLiteral("%1/Artist %2/Album %3 (%4)")
-                                       .arg(root)
-                                       .arg(artist + 1)
-                                       .arg(album + 1)
-                                       .arg(1970 + album);
-            QDir().mkpath(folder);
-            for (int track = 0; track < tracksPerAlbum; ++track) {
-                QFile(QStringLiteral("%1/%2 Track title %3.%4")
-                          .arg(folder)
-                          .arg(track + 1)
-                          .arg(track * 7919 % 1000)
-                          .arg(track % 3 == 0 ? "wav" : "mp3"))
-                    .open(QIODevice::WriteOnly);
-            }
-            for (int other = 0; other < otherFilesPerAlbum; ++other)
-                QFile(QStringLiteral("%1/extra %2.%3")
-                          .arg(folder)
-                          .arg(other)
-                          .arg(otherSuffixes[other % 5]))
-                    .open(QIODevice::WriteOnly);
-        }
-    }
-}
 
 double findMilliseconds(const QString& root, QString* count) {
     QElapsedTimer timer;
@@ -131,7 +101,7 @@ int main(int argc, char** argv) {
         root = generated.path();
         QElapsedTimer timer;
         timer.start();
-        generateCollection(root);
+        generateCollection(root, otherFilesPerAlbum);
         std::printf("generated collection in %.0f ms\n", msSince(timer));
     }
     root = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
