@@ -4,12 +4,18 @@
 #include "tests/support/testenvironment.h"
 #include "app/startup/applicationstartup.h"
 
+#include <QApplication>
 #include <QThread>
 #include <QtTest>
 
 namespace {
 
 const char* const variable = ApplicationStartup::softwareRasterizerThreadsVariable;
+
+// What the process start left in the variable, read in main before the
+// application object exists (as the program prepares its process).
+QByteArray valueAfterStart;
+bool setAfterStart = false;
 
 } // namespace
 
@@ -46,16 +52,27 @@ private slots:
         QCOMPARE(qgetenv(variable), userValue);
     }
 
-    // The whole process preparation applies the rule as well.
-    void prepareProcessAppliesIt() {
-        qputenv(variable, "1");
-        ApplicationStartup::prepareProcess();
-        QCOMPARE(qgetenv(variable), QByteArray("1"));
-        qunsetenv(variable);
-        ApplicationStartup::prepareProcess();
-        QCOMPARE(qEnvironmentVariableIsSet(variable), QThread::idealThreadCount() > 2);
+    // The program's own start applies the rule as well.
+    void processStartAppliesIt() {
+        if (QThread::idealThreadCount() > 2) {
+            QVERIFY(setAfterStart);
+            QCOMPARE(valueAfterStart, QByteArray("2"));
+        } else {
+            QVERIFY(!setAfterStart);
+        }
     }
 };
 
-QTEST_APPLESS_MAIN(TestSoftwareRasterizerThreads)
+int main(int argc, char** argv) {
+    ondavox::test::TestEnvironment environment;
+    qunsetenv(variable);
+    ApplicationStartup::prepareProcess();
+    setAfterStart = qEnvironmentVariableIsSet(variable);
+    valueAfterStart = qgetenv(variable);
+    qunsetenv(variable);
+    QApplication app(argc, argv);
+    environment.applyIdentity();
+    TestSoftwareRasterizerThreads test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_softwarerasterizerthreads.moc"
