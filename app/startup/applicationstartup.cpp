@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QThread>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -27,6 +28,24 @@ void ApplicationStartup::prepareProcess() {
     // one too (for clipping), but their siblings, which never overlap them,
     // stay plain widgets.
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
+    limitSoftwareRasterizerThreads();
+}
+
+void ApplicationStartup::limitSoftwareRasterizerThreads() {
+    // Mesa's software rasteriser (llvmpipe, also the opengl32sw.dll Qt falls
+    // back to on Windows) starts one worker thread per processor and splits
+    // every frame between them. The recurrence graph's frames are small: with
+    // 15 workers the turning graph took a quarter more processor time than
+    // with two, for the same frames. Fewer than two lose frames once the view
+    // is large (25 instead of 31 a second at 1920 x 1080). Only llvmpipe
+    // reads the variable, once, when the driver loads; a value the user set
+    // is kept, and with two processors or fewer the driver's own count is no
+    // larger.
+    if (qEnvironmentVariableIsSet(softwareRasterizerThreadsVariable))
+        return;
+    if (QThread::idealThreadCount() > softwareRasterizerThreads)
+        qputenv(softwareRasterizerThreadsVariable,
+                QByteArray::number(softwareRasterizerThreads));
 }
 
 void ApplicationStartup::configureApplication() {

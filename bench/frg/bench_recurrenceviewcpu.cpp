@@ -6,6 +6,7 @@
 // Run on an X display (the harness's Xvfb):
 //   bench_recurrenceviewcpu [seconds] [width] [height] [legend 0|1] [hover 0|1]
 
+#include "app/startup/applicationstartup.h"
 #include "frg/featurerecurrencegraphview.h"
 #include "frg/engine/orbitcamera.h"
 #include "tests/support/testsignals.h"
@@ -35,6 +36,8 @@ void runFor(QApplication& app, qint64 ms) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // As main starts: the software rasteriser's thread count is set there.
+    ApplicationStartup::prepareProcess();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const double seconds = args.value(1, "10").toDouble();
