@@ -53,12 +53,20 @@ void StereoLevelMeter::advance(double seconds) {
     // Only the parts whose pixels move are repainted: at 30 ticks a second
     // the scale and whatever stays put would otherwise be drawn anew each
     // time, and silence settled at the floor repaints nothing.
-    const DrawnChannel before[2] = {drawnChannel(0), drawnChannel(1)};
+    // What the last tick drew stands until the levels or the width change:
+    // only ticks and reset() move the levels.
+    if (drawnWidth != width()) {
+        for (int c = 0; c < 2; ++c)
+            drawn[c] = drawnChannel(c);
+    }
+    const DrawnChannel before[2] = {drawn[0], drawn[1]};
     ballistics.tick(seconds);
     const int barEnd = barEndForWidth(width());
     QRegion changed;
+    drawnWidth = width();
     for (int c = 0; c < 2; ++c) {
-        const DrawnChannel now = drawnChannel(c);
+        drawn[c] = drawnChannel(c);
+        const DrawnChannel& now = drawn[c];
         // A logical pixel of margin: at a fractional ratio the repainted
         // device pixels must hold every one the bar or text may touch.
         const QRect bar = barRect(c, barEnd);
@@ -116,6 +124,7 @@ QRect StereoLevelMeter::readoutRect(int channel, int barEnd) {
 
 void StereoLevelMeter::reset() {
     ballistics.reset();
+    drawnWidth = -1;
     tickClock.restart();
     update();
 }

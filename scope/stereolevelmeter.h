@@ -73,6 +73,10 @@ private:
                            QRgb colour);
 
     StereoLevelBallistics ballistics;
+    // What the last tick found drawn of each channel, at drawnWidth (-1:
+    // not known).
+    DrawnChannel drawn[2];
+    int drawnWidth = -1;
     QElapsedTimer tickClock;
     // Sends a tick's repaint along with the view's frame where it can.
     class RepaintCoalescer* repaints;
