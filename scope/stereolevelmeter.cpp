@@ -205,8 +205,8 @@ void StereoLevelMeter::paintEvent(QPaintEvent* event) {
     }
 }
 
-void StereoLevelMeter::fillDirect(QImage& image, const DevicePixelFrame& frame,
-                                  const QRegion& part, QRgb colour) {
+void StereoLevelMeter::fillDirect(QImage& image, const DevicePixelFrame& frame, const QRegion& part,
+                                  QRgb colour) {
     const QPoint origin = frame.deviceRect().topLeft();
     const qsizetype stride = image.bytesPerLine();
     for (const QRect& rect : part) {

@@ -67,8 +67,9 @@ private:
                       int barEnd) const;
     // The same fills written straight into the image the painter draws on,
     // only into writable (widget device pixels).
-    void writeChannel(class QImage& image, const DevicePixelFrame& frame, const class QRegion& writable,
-                      int channel, int barEnd);
+    void writeChannel(class QImage& image, const DevicePixelFrame& frame,
+                      const class QRegion& writable, int channel, int barEnd);
+    // Fills part (widget device pixels) of that image with one colour.
     static void fillDirect(QImage& image, const DevicePixelFrame& frame, const QRegion& part,
                            QRgb colour);
 
