@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -51,12 +53,20 @@ void StereoLevelMeter::advance(double seconds) {
     // Only the parts whose pixels move are repainted: at 30 ticks a second
     // the scale and whatever stays put would otherwise be drawn anew each
     // time, and silence settled at the floor repaints nothing.
-    const DrawnChannel before[2] = {drawnChannel(0), drawnChannel(1)};
+    // What the last tick drew stands until the levels or the width change:
+    // only ticks and reset() move the levels.
+    if (drawnWidth != width()) {
+        for (int c = 0; c < 2; ++c)
+            drawn[c] = drawnChannel(c);
+    }
+    const DrawnChannel before[2] = {drawn[0], drawn[1]};
     ballistics.tick(seconds);
     const int barEnd = barEndForWidth(width());
     QRegion changed;
+    drawnWidth = width();
     for (int c = 0; c < 2; ++c) {
-        const DrawnChannel now = drawnChannel(c);
+        drawn[c] = drawnChannel(c);
+        const DrawnChannel& now = drawn[c];
         // A logical pixel of margin: at a fractional ratio the repainted
         // device pixels must hold every one the bar or text may touch.
         const QRect bar = barRect(c, barEnd);
@@ -114,6 +124,7 @@ QRect StereoLevelMeter::readoutRect(int channel, int barEnd) {
 
 void StereoLevelMeter::reset() {
     ballistics.reset();
+    drawnWidth = -1;
     tickClock.restart();
     update();
 }
@@ -153,10 +164,21 @@ void StereoLevelMeter::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const DevicePixelFrame frame(painter, size());
     frame.useDevicePixels(painter);
+    // Where the painter draws straight into an image (the window's backing
+    // store), the solid fills are written there directly: through the
+    // painter, each one is clipped against the repainted region on its own,
+    // which at every tick cost more than the pixels.
+    QRegion writable;
+    QImage* direct = frame.directImage(painter, &writable);
     // Only the repainted parts are cleared, each with a logical pixel to
     // spare, which the clip then trims to the repainted device pixels.
-    for (const QRect& part : dirty)
-        painter.fillRect(frame.map(part.adjusted(-1, -1, 1, 1)), background);
+    for (const QRect& part : dirty) {
+        const QRect cleared = frame.map(part.adjusted(-1, -1, 1, 1));
+        if (direct)
+            fillDirect(*direct, frame, writable & cleared, background.rgb());
+        else
+            painter.fillRect(cleared, background);
+    }
     painter.save();
     frame.useLogicalPixels(painter);
     painter.setFont(textFont);
@@ -174,8 +196,86 @@ void StereoLevelMeter::paintEvent(QPaintEvent* event) {
         paintChannelText(painter, dirty, channel, barEnd);
     painter.restore();
     for (int channel = 0; channel < 2; ++channel) {
-        if (dirty.intersects(barRect(channel, barEnd)))
+        if (!dirty.intersects(barRect(channel, barEnd)))
+            continue;
+        if (direct)
+            writeChannel(*direct, frame, writable, channel, barEnd);
+        else
             paintChannel(painter, frame, channel, barEnd);
+    }
+}
+
+void StereoLevelMeter::fillDirect(QImage& image, const DevicePixelFrame& frame, const QRegion& part,
+                                  QRgb colour) {
+    const QPoint origin = frame.deviceRect().topLeft();
+    const qsizetype stride = image.bytesPerLine();
+    for (const QRect& rect : part) {
+        uchar* line = image.bits() + qsizetype(origin.y() + rect.top()) * stride +
+                      qsizetype(origin.x() + rect.left()) * 4;
+        for (int y = rect.top(); y <= rect.bottom(); ++y, line += stride) {
+            QRgb* pixel = reinterpret_cast<QRgb*>(line);
+            std::fill(pixel, pixel + rect.width(), colour);
+        }
+    }
+}
+
+void StereoLevelMeter::writeChannel(QImage& image, const DevicePixelFrame& frame,
+                                    const QRegion& writable, int channel, int barEnd) {
+    // The fills paintChannel makes, in its order, worked out once per
+    // device column: a row of the bar without the hold marker and one with
+    // it, then copied into the writable rows.
+    const QRect bar = frame.map(barRect(channel, barEnd));
+    if (bar.isEmpty())
+        return;
+    plainRow.assign(size_t(bar.width()), 0);
+    const auto fill = [&](std::vector<QRgb>& row, int from, int to, const QColor& colour) {
+        // Logical columns [from, to) on the device, as frame.map gives them.
+        const int first = std::max(bar.left(), frame.x(from));
+        const int last = std::min(bar.right(), frame.x(to) - 1);
+        if (first <= last)
+            std::fill(row.begin() + (first - bar.left()), row.begin() + (last - bar.left() + 1),
+                      colour.rgb());
+    };
+    const StereoLevelBallistics::Channel& ch = ballistics.channel(channel);
+    const int barWidth = barEnd - barLeft;
+    fill(plainRow, barLeft, barEnd, trackColour);
+    const int rmsX = levelX(ch.rmsDb, barWidth);
+    const int yellowStart = levelX(-12.0, barWidth);
+    const int redStart = levelX(-3.0, barWidth);
+    const auto zone = [&](int from, int to, const QColor& colour) {
+        to = std::min(to, rmsX);
+        if (to > from)
+            fill(plainRow, from, to, colour);
+    };
+    zone(barLeft, yellowStart, greenZone);
+    zone(yellowStart, redStart, yellowZone);
+    zone(redStart, rmsX, redZone);
+    if (ch.peakDb > silence) {
+        const int x = std::min(barEnd - 1, levelX(ch.peakDb, barWidth));
+        fill(plainRow, x, x + 1, peakLineColour);
+    }
+    holdRow = plainRow;
+    const int top = channelTop(channel);
+    // The hold marker's two stubs: logical rows top ... top + 4 and
+    // top + 13 ... top + 17.
+    QPair<int, int> stubs[2] = {{1, 0}, {1, 0}};
+    if (ch.holdDb > silence) {
+        const int x = std::min(barEnd - 1, levelX(ch.holdDb, barWidth));
+        fill(holdRow, x, x + 1, holdColour);
+        stubs[0] = {frame.y(top), frame.y(top + 5) - 1};
+        stubs[1] = {frame.y(top + 13), frame.y(top + 18) - 1};
+    }
+    const QPoint origin = frame.deviceRect().topLeft();
+    const qsizetype stride = image.bytesPerLine();
+    for (const QRect& rect : writable & bar) {
+        uchar* line = image.bits() + qsizetype(origin.y() + rect.top()) * stride +
+                      qsizetype(origin.x() + rect.left()) * 4;
+        for (int y = rect.top(); y <= rect.bottom(); ++y, line += stride) {
+            const bool held = (y >= stubs[0].first && y <= stubs[0].second) ||
+                              (y >= stubs[1].first && y <= stubs[1].second);
+            const std::vector<QRgb>& row = held ? holdRow : plainRow;
+            std::memcpy(line, row.data() + (rect.left() - bar.left()), size_t(rect.width()) * 4);
+        }
     }
 }
 

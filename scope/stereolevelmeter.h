@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QStaticText>
 #include <QWidget>
+#include <vector>
 
 // Horizontal left/right meter of RMS level, sample peak and peak hold on a
 // 60 dB scale. It has no timer: the owner feeds every block and ticks it.
@@ -64,12 +65,27 @@ private:
     // Bars and markers, the painter drawing in the frame's device pixels.
     void paintChannel(class QPainter& painter, const class DevicePixelFrame& frame, int channel,
                       int barEnd) const;
+    // The same fills written straight into the image the painter draws on,
+    // only into writable (widget device pixels).
+    void writeChannel(class QImage& image, const DevicePixelFrame& frame,
+                      const class QRegion& writable, int channel, int barEnd);
+    // Fills part (widget device pixels) of that image with one colour.
+    static void fillDirect(QImage& image, const DevicePixelFrame& frame, const QRegion& part,
+                           QRgb colour);
 
     StereoLevelBallistics ballistics;
+    // What the last tick found drawn of each channel, at drawnWidth (-1:
+    // not known).
+    DrawnChannel drawn[2];
+    int drawnWidth = -1;
     QElapsedTimer tickClock;
     // Sends a tick's repaint along with the view's frame where it can.
     class RepaintCoalescer* repaints;
     QFont textFont;
     int lineHeight;
     mutable QHash<QString, PreparedText> preparedTexts;
+    // A device row of a bar without and with the hold marker, kept between
+    // paints.
+    std::vector<QRgb> plainRow;
+    std::vector<QRgb> holdRow;
 };

@@ -128,9 +128,15 @@ void SpectrumAnalysis::computeSpectrum() {
     const int tail = n - writePos;
     std::copy(ring.constBegin() + writePos, ring.constEnd(), frame.begin());
     std::copy(ring.constBegin(), ring.constBegin() + writePos, frame.begin() + tail);
+    // Through plain pointers: each write through a QVector's operator[]
+    // checks whether it must detach first, in every loop below.
+    const float* oldestFirst = frame.constData();
+    const double* coefficients = w.constData();
+    double* windowedOut = windowed.data();
+    Radix2Fft::Complex* input = fftInput.data();
     for (int i = 0; i < n; ++i) {
-        windowed[i] = double(frame[i]) * w[i];
-        fftInput[i] = Radix2Fft::Complex(windowed[i], 0.0);
+        windowedOut[i] = double(oldestFirst[i]) * coefficients[i];
+        input[i] = Radix2Fft::Complex(windowedOut[i], 0.0);
     }
     fft.transform(fftInput.constData(), fftOutput.data());
 
@@ -141,9 +147,12 @@ void SpectrumAnalysis::computeSpectrum() {
     // Bins at or below the floor (most of them in quiet passages) need no
     // logarithm: their level is the floor whatever it is.
     const double floorMagnitude = std::pow(10.0, floorDb / 20.0);
+    const Radix2Fft::Complex* out = fftOutput.constData();
+    double* level = smoothed.data();
+    double* peakLevel = peak.data();
     for (int k = 0; k <= half; ++k) {
         const double scale = (k == 0 || k == half) ? 1.0 : 2.0;
-        const Radix2Fft::Complex& c = fftOutput[k];
+        const Radix2Fft::Complex& c = out[k];
         // The components are far from overflow: a plain square root, where
         // hypot guards against it at several times the cost.
         const double magnitude =
@@ -152,9 +161,10 @@ void SpectrumAnalysis::computeSpectrum() {
                              ? floorDb
                              : std::clamp(20.0 * std::log10(std::max(magnitude, 1e-12)),
                                           floorDb, ceilingDb);
-        smoothed[k] = haveSpectrum ? (1.0 - a) * v + a * smoothed[k] : v;
+        level[k] = haveSpectrum ? (1.0 - a) * v + a * level[k] : v;
         if (peakHoldOn)
-            peak[k] = std::max(v, std::max(floorDb, peak[k] - elapsed * peakDecayDbPerSecond));
+            peakLevel[k] =
+                std::max(v, std::max(floorDb, peakLevel[k] - elapsed * peakDecayDbPerSecond));
     }
     appendWaterfallRow();
 }
@@ -164,6 +174,7 @@ void SpectrumAnalysis::appendWaterfallRow() {
     ++spectra;
     waterfall(); // the black history, if this is its first row
     QRgb* line = reinterpret_cast<QRgb*>(waterfallImage.scanLine(head));
+    const double* level = smoothed.constData();
     for (int k = 0; k <= n / 2; ++k)
-        line[k] = SpectrumPalette::colourForDb(paletteIndex, smoothed[k], floorDb, ceilingDb);
+        line[k] = SpectrumPalette::colourForDb(paletteIndex, level[k], floorDb, ceilingDb);
 }

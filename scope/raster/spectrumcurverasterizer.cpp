@@ -49,6 +49,7 @@ void SpectrumCurveRasterizer::setPolyline(const QPointF* polyline, int count, do
     points.assign(polyline, polyline + std::max(0, count));
     arcs.resize(points.size());
     runs.clear();
+    segments.clear();
     if (count < 2 || width <= 0.0) {
         points.clear();
         return;
@@ -68,6 +69,7 @@ void SpectrumCurveRasterizer::setPolyline(const QPointF* polyline, int count, do
         else
             runs.push_back(Run{points[i].x(), i, i + 1});
     }
+    prepareSegments();
 }
 
 void SpectrumCurveRasterizer::addRunPieces(const Run& run, double left, double right) {
@@ -100,14 +102,39 @@ void SpectrumCurveRasterizer::addRunPieces(const Run& run, double left, double r
     pieces.push_back(whole);
 }
 
-void SpectrumCurveRasterizer::addSegmentPiece(const QPointF& a, const QPointF& b, double arc,
-                                              double left, double right) {
+void SpectrumCurveRasterizer::prepareSegments() {
+    // A segment crosses as many columns as its ends lie apart, a long one
+    // low on the log axis many dozens: what does not depend on the column
+    // is worked out once.
+    segments.clear();
+    for (size_t i = 0; i + 1 < runs.size(); ++i) {
+        const int last = runs[i].end - 1;
+        const QPointF& a = points[size_t(last)];
+        const QPointF& b = points[size_t(runs[i + 1].begin)];
+        Segment segment{last, runs[i + 1].begin, false, 0, 0, 0, 0};
+        segment.slope = (b.y() - a.y()) / (b.x() - a.x());
+        if (std::fabs(segment.slope) <= 1.0) {
+            segment.stretch = std::sqrt(1.0 + segment.slope * segment.slope);
+        } else {
+            segment.steep = true;
+            segment.inverse = 1.0 / segment.slope;
+            segment.stretch = std::sqrt(1.0 + segment.inverse * segment.inverse);
+            segment.perRow = (b.y() >= a.y() ? 1.0 : -1.0) * segment.stretch;
+        }
+        segments.push_back(segment);
+    }
+}
+
+void SpectrumCurveRasterizer::addSegmentPiece(const Segment& segment, double left, double right) {
+    const QPointF& a = points[size_t(segment.from)];
+    const QPointF& b = points[size_t(segment.to)];
+    const double arc = arcs[size_t(segment.from)];
     const double from = std::max(left, a.x()), to = std::min(right, b.x());
     if (to <= from)
         return;
-    const double slope = (b.y() - a.y()) / (b.x() - a.x());
-    if (std::fabs(slope) <= 1.0) {
-        const double stretch = std::sqrt(1.0 + slope * slope);
+    const double slope = segment.slope;
+    if (!segment.steep) {
+        const double stretch = segment.stretch;
         const double thickness = half * stretch;
         const double centre = a.y() + slope * ((from + to) / 2.0 - a.x());
         pieces.push_back(Piece{float(centre - thickness), float(centre + thickness),
@@ -116,14 +143,13 @@ void SpectrumCurveRasterizer::addSegmentPiece(const QPointF& a, const QPointF& b
                                float(arc + (to - a.x()) * stretch)});
         return;
     }
-    const double inverse = 1.0 / slope;
-    const double stretch = std::sqrt(1.0 + inverse * inverse);
-    const double halfWidth = half * stretch;
+    const double inverse = segment.inverse;
+    const double halfWidth = half * segment.stretch;
     const double y0 = a.y() + slope * (from - halfWidth - a.x());
     const double y1 = a.y() + slope * (to + halfWidth - a.x());
     const double low = std::max(std::min(y0, y1), std::min(a.y(), b.y()));
     const double high = std::min(std::max(y0, y1), std::max(a.y(), b.y()));
-    const double perRow = (b.y() >= a.y() ? 1.0 : -1.0) * stretch;
+    const double perRow = segment.perRow;
     pieces.push_back(Piece{float(low), float(high), 1.0f, true, float(a.x() - a.y() * inverse),
                            float(inverse), float(halfWidth), float(from), float(to),
                            float(arc - a.y() * perRow), float(perRow), 0, 0});
@@ -138,10 +164,8 @@ void SpectrumCurveRasterizer::collectPieces(double left, double right, int first
         if (run.x - half >= right)
             break;
         addRunPieces(run, left, right);
-        if (i + 1 < runCount) {
-            const int last = run.end - 1;
-            addSegmentPiece(points[last], points[runs[i + 1].begin], arcs[last], left, right);
-        }
+        if (i + 1 < runCount)
+            addSegmentPiece(segments[size_t(i)], left, right);
     }
 }
 

@@ -66,9 +66,21 @@ private:
         int begin;
         int end;
     };
+    // The segment from the last point of a run to the first of the next,
+    // with what of it does not depend on the column it crosses.
+    struct Segment {
+        int from;
+        int to;
+        bool steep;
+        double slope;
+        double stretch; // arc length per unit along x (shallow) or y (steep)
+        double inverse; // steep: x per row
+        double perRow;  // steep: arc length per row, signed by the direction
+    };
+    void prepareSegments();
     void collectPieces(double left, double right, int firstRun);
     void addRunPieces(const Run& run, double left, double right);
-    void addSegmentPiece(const QPointF& a, const QPointF& b, double arc, double left, double right);
+    void addSegmentPiece(const Segment& segment, double left, double right);
     // Blends the piece's coverage of rows [firstRow, lastRow] of the column
     // into clearance.
     void addPiece(const Piece& piece, int firstRow, int lastRow);
@@ -84,6 +96,7 @@ private:
     std::vector<QPointF> points;
     std::vector<double> arcs; // arc length of the polyline up to each point
     std::vector<Run> runs;
+    std::vector<Segment> segments; // segments[i] runs from runs[i] to runs[i + 1]
     std::vector<Piece> pieces;
     // Per row of the current column: how much of the background shows.
     std::vector<float> clearance;

@@ -9,6 +9,8 @@
 #include <limits>
 #include <QApplication>
 #include <QImage>
+#include <QPixmap>
+#include <QScreen>
 
 namespace {
 
@@ -79,6 +81,9 @@ private slots:
     void settledLevelsAreNotRepainted();
     void aTickRepaintsOnlyWhatMoved();
     void aTickGoesWithTheViewsFrame();
+    void directAndPaintedPicturesAgree_data() { ViewPainting::addRatioRows(); }
+    void directAndPaintedPicturesAgree();
+    void partialRepaintsShowTheWholePicture();
 };
 
 void TestStereoLevelMeter::levelsOfKnownSignals_data() {
@@ -463,6 +468,59 @@ void TestStereoLevelMeter::aTickGoesWithTheViewsFrame() {
         meter->advance(0.033);
         QCoreApplication::processEvents();
         QCOMPARE(passes.meterPasses.size(), before + 1);
+    }
+}
+
+namespace {
+
+// A left and a right channel at different levels, changing from tick to tick.
+QVector<float> unevenBlock(int tick) {
+    QVector<float> block(2 * 480);
+    const double left = std::pow(0.5, tick % 7), right = 0.3 * std::pow(0.6, tick % 5);
+    for (int i = 0; i < 480; ++i) {
+        block[2 * i] = float(left * std::sin(0.1 * i + tick));
+        block[2 * i + 1] = float(right * std::sin(0.37 * i + tick));
+    }
+    return block;
+}
+
+} // namespace
+
+void TestStereoLevelMeter::directAndPaintedPicturesAgree() {
+    // Into an image it can write, the meter writes its bars and cleared
+    // parts itself; into any other it has the painter fill them. Both draw
+    // the same picture, markers and all.
+    QFETCH(double, ratio);
+    StereoLevelMeter meter;
+    meter.resize(523, 82);
+    for (int tick = 0; tick < 12; ++tick) {
+        if (tick % 4 != 3) // every fourth tick silent: levels fall, holds stay
+            meter.addBlock(unevenBlock(tick), 480);
+        meter.advance(0.033);
+        const QImage direct = ViewPainting::renderAt(meter, ratio);
+        const QImage painted = ViewPainting::renderAt(meter, ratio, QImage::Format_ARGB32)
+                                   .convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(direct == painted, qPrintable(QString("tick %1").arg(tick)));
+    }
+}
+
+void TestStereoLevelMeter::partialRepaintsShowTheWholePicture() {
+    // Each tick repaints only what moved; what the window then shows is what
+    // a whole paint draws.
+    StereoLevelMeter meter;
+    QVERIFY(ViewPainting::showExposed(meter, 440, 82));
+    QTest::qWait(50);
+    ViewPainting::PaintCounter paints(meter);
+    for (int tick = 0; tick < 20; ++tick) {
+        if (tick % 4 != 3)
+            meter.addBlock(unevenBlock(tick), 480);
+        const int before = paints.count;
+        meter.advance(0.033);
+        QTRY_VERIFY(paints.count > before);
+        const QImage shown = meter.screen()->grabWindow(meter.winId()).toImage().convertToFormat(
+            QImage::Format_RGB32);
+        QVERIFY2(shown == meter.grab().toImage().convertToFormat(QImage::Format_RGB32),
+                 qPrintable(QString("tick %1").arg(tick)));
     }
 }
 
