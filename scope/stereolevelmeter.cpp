@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QVarLengthArray>
 
 namespace {
 const QColor background(15, 22, 29);
@@ -221,59 +222,51 @@ void StereoLevelMeter::fillDirect(QImage& image, const DevicePixelFrame& frame, 
 
 void StereoLevelMeter::writeChannel(QImage& image, const DevicePixelFrame& frame,
                                     const QRegion& writable, int channel, int barEnd) {
-    // The fills paintChannel makes, in its order, worked out once per
-    // device column: a row of the bar without the hold marker and one with
-    // it, then copied into the writable rows.
+    // The channel's fills, as the painter would make them in their order,
+    // worked out once per distinct device row (the rows a set of fills
+    // covers), then copied into the writable rows.
     const QRect bar = frame.map(barRect(channel, barEnd));
     if (bar.isEmpty())
         return;
-    plainRow.assign(size_t(bar.width()), 0);
-    const auto fill = [&](std::vector<QRgb>& row, int from, int to, const QColor& colour) {
-        // Logical columns [from, to) on the device, as frame.map gives them.
-        const int first = std::max(bar.left(), frame.x(from));
-        const int last = std::min(bar.right(), frame.x(to) - 1);
-        if (first <= last)
-            std::fill(row.begin() + (first - bar.left()), row.begin() + (last - bar.left() + 1),
-                      colour.rgb());
+    struct DeviceFill {
+        QRect rect; // within the bar
+        QRgb colour;
     };
-    const StereoLevelBallistics::Channel& ch = ballistics.channel(channel);
-    const int barWidth = barEnd - barLeft;
-    fill(plainRow, barLeft, barEnd, trackColour);
-    const int rmsX = levelX(ch.rmsDb, barWidth);
-    const int yellowStart = levelX(-12.0, barWidth);
-    const int redStart = levelX(-3.0, barWidth);
-    const auto zone = [&](int from, int to, const QColor& colour) {
-        to = std::min(to, rmsX);
-        if (to > from)
-            fill(plainRow, from, to, colour);
+    QVarLengthArray<DeviceFill, 8> fills;
+    for (const ChannelFill& fill : channelFills(channel, barEnd)) {
+        const QRect rect = frame.map(fill.logical) & bar;
+        if (!rect.isEmpty())
+            fills.append({rect, fill.colour.rgb()});
+    }
+    const auto coveringRow = [&](int y) {
+        quint32 mask = 0;
+        for (int i = 0; i < fills.size(); ++i)
+            if (y >= fills[i].rect.top() && y <= fills[i].rect.bottom())
+                mask |= 1u << i;
+        return mask;
     };
-    zone(barLeft, yellowStart, greenZone);
-    zone(yellowStart, redStart, yellowZone);
-    zone(redStart, rmsX, redZone);
-    if (ch.peakDb > silence) {
-        const int x = std::min(barEnd - 1, levelX(ch.peakDb, barWidth));
-        fill(plainRow, x, x + 1, peakLineColour);
-    }
-    holdRow = plainRow;
-    const int top = channelTop(channel);
-    // The hold marker's two stubs: logical rows top ... top + 4 and
-    // top + 13 ... top + 17.
-    QPair<int, int> stubs[2] = {{1, 0}, {1, 0}};
-    if (ch.holdDb > silence) {
-        const int x = std::min(barEnd - 1, levelX(ch.holdDb, barWidth));
-        fill(holdRow, x, x + 1, holdColour);
-        stubs[0] = {frame.y(top), frame.y(top + 5) - 1};
-        stubs[1] = {frame.y(top + 13), frame.y(top + 18) - 1};
-    }
+    quint32 rowMask = ~0u;
+    const auto rowFor = [&](quint32 mask) -> const std::vector<QRgb>& {
+        if (mask != rowMask) {
+            barRow.assign(size_t(bar.width()), 0);
+            for (int i = 0; i < fills.size(); ++i) {
+                if (!(mask & (1u << i)))
+                    continue;
+                const QRect& rect = fills[i].rect;
+                std::fill(barRow.begin() + (rect.left() - bar.left()),
+                          barRow.begin() + (rect.right() - bar.left() + 1), fills[i].colour);
+            }
+            rowMask = mask;
+        }
+        return barRow;
+    };
     const QPoint origin = frame.deviceRect().topLeft();
     const qsizetype stride = image.bytesPerLine();
     for (const QRect& rect : writable & bar) {
         uchar* line = image.bits() + qsizetype(origin.y() + rect.top()) * stride +
                       qsizetype(origin.x() + rect.left()) * 4;
         for (int y = rect.top(); y <= rect.bottom(); ++y, line += stride) {
-            const bool held = (y >= stubs[0].first && y <= stubs[0].second) ||
-                              (y >= stubs[1].first && y <= stubs[1].second);
-            const std::vector<QRgb>& row = held ? holdRow : plainRow;
+            const std::vector<QRgb>& row = rowFor(coveringRow(y));
             std::memcpy(line, row.data() + (rect.left() - bar.left()), size_t(rect.width()) * 4);
         }
     }
@@ -327,15 +320,13 @@ const StereoLevelMeter::PreparedText& StereoLevelMeter::preparedText(const QStri
     return *found;
 }
 
-void StereoLevelMeter::paintChannel(QPainter& painter, const DevicePixelFrame& frame, int channel,
-                                    int barEnd) const {
+QVarLengthArray<StereoLevelMeter::ChannelFill, 6>
+StereoLevelMeter::channelFills(int channel, int barEnd) const {
     const StereoLevelBallistics::Channel& ch = ballistics.channel(channel);
     const int barWidth = barEnd - barLeft;
     const int top = channelTop(channel);
-    const auto fill = [&](const QRect& logical, const QColor& colour) {
-        painter.fillRect(frame.map(logical), colour);
-    };
-    fill(QRect(barLeft, top, barWidth, 18), trackColour);
+    QVarLengthArray<ChannelFill, 6> fills;
+    fills.append({QRect(barLeft, top, barWidth, 18), trackColour});
 
     const int rmsX = levelX(ch.rmsDb, barWidth);
     const int yellowStart = levelX(-12.0, barWidth);
@@ -343,7 +334,7 @@ void StereoLevelMeter::paintChannel(QPainter& painter, const DevicePixelFrame& f
     const auto zone = [&](int from, int to, const QColor& colour) {
         to = std::min(to, rmsX);
         if (to > from)
-            fill(QRect(from, top, to - from, 18), colour);
+            fills.append({QRect(from, top, to - from, 18), colour});
     };
     zone(barLeft, yellowStart, greenZone);
     zone(yellowStart, redStart, yellowZone);
@@ -352,11 +343,18 @@ void StereoLevelMeter::paintChannel(QPainter& painter, const DevicePixelFrame& f
     // Markers: one logical pixel column, rows top ... top + 17.
     if (ch.peakDb > silence) {
         const int x = std::min(barEnd - 1, levelX(ch.peakDb, barWidth));
-        fill(QRect(x, top, 1, 18), peakLineColour);
+        fills.append({QRect(x, top, 1, 18), peakLineColour});
     }
     if (ch.holdDb > silence) {
         const int x = std::min(barEnd - 1, levelX(ch.holdDb, barWidth));
-        fill(QRect(x, top, 1, 5), holdColour);
-        fill(QRect(x, top + 13, 1, 5), holdColour);
+        fills.append({QRect(x, top, 1, 5), holdColour});
+        fills.append({QRect(x, top + 13, 1, 5), holdColour});
     }
+    return fills;
+}
+
+void StereoLevelMeter::paintChannel(QPainter& painter, const DevicePixelFrame& frame, int channel,
+                                    int barEnd) const {
+    for (const ChannelFill& fill : channelFills(channel, barEnd))
+        painter.fillRect(frame.map(fill.logical), fill.colour);
 }

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QHash>
 #include <QStaticText>
+#include <QVarLengthArray>
 #include <QWidget>
 #include <vector>
 
@@ -62,6 +63,13 @@ private:
         double width;
     };
     const PreparedText& preparedText(const QString& text) const;
+    // A bar's or marker's solid fill, in logical pixels.
+    struct ChannelFill {
+        QRect logical;
+        QColor colour;
+    };
+    // The fills of a channel's bar and markers, in painting order.
+    QVarLengthArray<ChannelFill, 6> channelFills(int channel, int barEnd) const;
     // Bars and markers, the painter drawing in the frame's device pixels.
     void paintChannel(class QPainter& painter, const class DevicePixelFrame& frame, int channel,
                       int barEnd) const;
@@ -84,8 +92,6 @@ private:
     QFont textFont;
     int lineHeight;
     mutable QHash<QString, PreparedText> preparedTexts;
-    // A device row of a bar without and with the hold marker, kept between
-    // paints.
-    std::vector<QRgb> plainRow;
-    std::vector<QRgb> holdRow;
+    // A device row of a bar, kept between paints.
+    std::vector<QRgb> barRow;
 };
