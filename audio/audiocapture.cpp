@@ -5,12 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <QLoggingCategory>
+#include <QMetaType>
+#include <QtDebug>
+
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define ONDAVOX_CAPTURE_SSE2
 #endif
-#include <QMetaType>
-#include <QtDebug>
 
 namespace {
 

@@ -2,14 +2,14 @@
 
 #include "audio/loopbackplatform.h"
 
-class QSocketNotifier;
-
 #include <memory>
 #include <vector>
 #include <QAudioFormat>
 #include <QObject>
 #include <QTimer>
 #include <QVector>
+
+class QSocketNotifier;
 
 // The one source of audio for the visualizations: a loopback of the default
 // output device's mix, polled every 10 ms on the GUI thread and delivered as

@@ -251,7 +251,8 @@ private slots:
         QVERIFY(rig.capture->startSystemLoopback());
         // Also at an odd address: the platform's buffer is not ours to align.
         const QByteArray shifted = QByteArray(1, 'x') + packet;
-        const QByteArray unaligned = QByteArray::fromRawData(shifted.constData() + 1, packet.size());
+        const QByteArray unaligned =
+            QByteArray::fromRawData(shifted.constData() + 1, packet.size());
         rig.platform->packets = {Packet{packet, std::uint32_t(frames)},
                                  Packet{unaligned, std::uint32_t(frames)}};
         rig.tick();

@@ -214,9 +214,9 @@ private slots:
             int worstFrame = 0;
             for (int channel = 0; channel < 2; ++channel) {
                 for (int n = 64; n + 1 < recorder.frames(); ++n) {
-                    const double residual = std::fabs(s[2 * (n + 1) + channel] -
-                                                      twoCos * s[2 * n + channel] +
-                                                      s[2 * (n - 1) + channel]);
+                    const double residual =
+                        std::fabs(s[2 * (n + 1) + channel] - twoCos * s[2 * n + channel] +
+                                  s[2 * (n - 1) + channel]);
                     if (residual > worst) {
                         worst = residual;
                         worstFrame = n;
