@@ -1,10 +1,17 @@
 #include "audio/audiocapture.h"
 
+#include "audio/descriptorreadnotifier.h"
+
 #include <cmath>
 #include <cstring>
 #include <QLoggingCategory>
 #include <QMetaType>
 #include <QtDebug>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define ONDAVOX_CAPTURE_SSE2
+#endif
 
 namespace {
 
@@ -68,6 +75,44 @@ inline float readFloat64(const std::uint8_t* p) {
     double x;
     std::memcpy(&x, &u, sizeof x);
     return clampUnit(x);
+}
+
+// A mix of two 32-bit float channels is laid out as the block is: only the
+// values are cleaned, four at a time where the processor can, with the same
+// results as readFloat32 (x - x is 0 exactly when x is finite).
+void cleanPackedFloat32(const std::uint8_t* data, float* out, std::size_t samples) {
+    std::size_t i = 0;
+#ifdef ONDAVOX_CAPTURE_SSE2
+    const __m128 low = _mm_set1_ps(-1.0f);
+    const __m128 high = _mm_set1_ps(1.0f);
+    for (; i + 4 <= samples; i += 4) {
+        const __m128 x = _mm_loadu_ps(reinterpret_cast<const float*>(data + 4 * i));
+        const __m128 finite = _mm_cmpeq_ps(_mm_sub_ps(x, x), _mm_setzero_ps());
+        const __m128 clamped = _mm_min_ps(_mm_max_ps(x, low), high);
+        _mm_storeu_ps(out + i, _mm_and_ps(clamped, finite));
+    }
+#endif
+    for (; i < samples; ++i)
+        out[i] = readFloat32(data + 4 * i);
+}
+
+// Two 16-bit integer channels, eight samples at a time where the processor
+// can, with the same results as readSigned16.
+void convertPackedSigned16(const std::uint8_t* data, float* out, std::size_t samples) {
+    std::size_t i = 0;
+#ifdef ONDAVOX_CAPTURE_SSE2
+    const __m128 scale = _mm_set1_ps(1.0f / 32768.0f);
+    for (; i + 8 <= samples; i += 8) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 2 * i));
+        // Each sample doubled into a 32-bit lane and shifted back: sign-extended.
+        const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(s, s), 16);
+        const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(s, s), 16);
+        _mm_storeu_ps(out + i, _mm_mul_ps(_mm_cvtepi32_ps(low), scale));
+        _mm_storeu_ps(out + i + 4, _mm_mul_ps(_mm_cvtepi32_ps(high), scale));
+    }
+#endif
+    for (; i < samples; ++i)
+        out[i] = readSigned16(data + 2 * i);
 }
 
 const int audioFormatMetaType = qRegisterMetaType<QAudioFormat>("QAudioFormat");
@@ -264,11 +309,10 @@ void AudioCapture::onReadiness() {
 }
 
 bool AudioCapture::waitForReadiness() {
-    std::vector<int> descriptors;
     int timeoutMs = -1;
-    if (!captureClient || !platform->readinessWait(captureClient, &descriptors, &timeoutMs))
+    if (!captureClient || !platform->readinessWait(captureClient, &askedDescriptors, &timeoutMs))
         return false;
-    watchDescriptors(descriptors);
+    watchDescriptors(askedDescriptors);
     if (timeoutMs >= 0)
         readinessTimer.start(timeoutMs);
     else
@@ -282,13 +326,14 @@ void AudioCapture::watchDescriptors(const std::vector<int>& descriptors) {
     dropNotifiers();
     watchedDescriptors = descriptors;
     for (int descriptor : descriptors) {
-        auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
-        connect(notifier, &QSocketNotifier::activated, this, [this, descriptor] {
-            if (captureClient)
-                platform->descriptorReady(captureClient, descriptor);
-            onReadiness();
-        });
-        notifiers.push_back(notifier);
+        notifiers.push_back(new DescriptorReadNotifier(
+            descriptor,
+            [this, descriptor] {
+                if (captureClient)
+                    platform->descriptorReady(captureClient, descriptor);
+                onReadiness();
+            },
+            this));
     }
 }
 
@@ -354,6 +399,17 @@ QString AudioCapture::validateMixFormat(const MixFormat* format) {
 
 void AudioCapture::convertPacket(const std::uint8_t* data, std::uint32_t frames) {
     block.resize(2 * static_cast<int>(frames));
+    // The usual mixes (float on Windows and PipeWire, 16-bit on PulseAudio)
+    // are two channels and nothing else: their samples are read in one run.
+    const bool packedStereo = mix.channels == 2 && mix.blockAlign == 2 * mix.bytesPerSample;
+    if (packedStereo && mix.isFloat && mix.bytesPerSample == 4) {
+        cleanPackedFloat32(data, block.data(), 2 * std::size_t(frames));
+        return;
+    }
+    if (packedStereo && !mix.isFloat && mix.bytesPerSample == 2) {
+        convertPackedSigned16(data, block.data(), 2 * std::size_t(frames));
+        return;
+    }
     // The sample width is chosen once per packet, not once per sample: this
     // loop runs for every frame of the mix.
     switch (mix.bytesPerSample) {

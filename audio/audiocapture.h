@@ -6,9 +6,10 @@
 #include <vector>
 #include <QAudioFormat>
 #include <QObject>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QVector>
+
+class QSocketNotifier;
 
 // The one source of audio for the visualizations: a loopback of the default
 // output device's mix, polled every 10 ms on the GUI thread and delivered as
@@ -75,6 +76,9 @@ private:
     // Used instead of pollTimer when the platform gives descriptors to wait on.
     QTimer readinessTimer;
     std::vector<int> watchedDescriptors;
+    // What the platform asks to wait on now; kept so that asking after every
+    // pass allocates nothing.
+    std::vector<int> askedDescriptors;
     std::vector<QSocketNotifier*> notifiers;
     bool running = false;
     quint64 generation = 0; // counts successful starts

@@ -59,8 +59,9 @@ public:
     virtual CaptureResult releaseBuffer(LoopbackCaptureClient* capture, std::uint32_t frames) = 0;
 
     // When a packet can be there, for a platform that can tell: the
-    // descriptors that become readable with news of the stream and the
-    // longest wait (in ms, -1 for none) before the next pass is due anyway.
+    // descriptors that become readable with news of the stream (replacing
+    // what the vector held) and the longest wait (in ms, -1 for none) before
+    // the next pass is due anyway.
     // The capture then reads when one of them is ready instead of waking on
     // its timer while nothing can have come. False (the default): no such
     // descriptors; the capture polls on its timer.

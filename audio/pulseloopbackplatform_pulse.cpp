@@ -30,12 +30,17 @@ struct AudioClient {
     Endpoint endpoint;
     pa_stream* stream = nullptr;
     pa_sample_spec sampleSpec{};
+    size_t frameBytes = 0;
+    // Bytes received and not yet dropped: what the stream reported at the
+    // last arrival of data, less what was dropped since.
+    size_t unread = 0;
 };
 
 struct CaptureClient {
     AudioClient* client = nullptr;
     bool held = false; // a fragment is peeked and not yet dropped
     const void* data = nullptr;
+    size_t bytes = 0;
     std::uint32_t frames = 0;
 };
 
@@ -376,6 +381,15 @@ CaptureResult PulseLoopbackPlatform::initializeStream(LoopbackAudioClient* clien
     pa_stream* stream = pa_stream_new(context, "Ondavox visualization", &sampleSpec, &map);
     if (!stream)
         return contextFailure(context);
+    // Told at every arrival how much is there, the capture knows when it has
+    // read everything without asking the library once more.
+    c->unread = 0;
+    pa_stream_set_read_callback(
+        stream,
+        [](pa_stream*, size_t bytes, void* client) {
+            static_cast<AudioClient*>(client)->unread = bytes;
+        },
+        c);
 
     const pa_usec_t bufferUsec = static_cast<pa_usec_t>(bufferDuration / 10);
     pa_buffer_attr attr{};
@@ -406,6 +420,7 @@ CaptureResult PulseLoopbackPlatform::initializeStream(LoopbackAudioClient* clien
     }
     c->stream = stream;
     c->sampleSpec = sampleSpec;
+    c->frameBytes = pa_frame_size(&sampleSpec);
     return captureresult::ok;
 }
 
@@ -460,14 +475,22 @@ CaptureResult PulseLoopbackPlatform::nextPacketSize(LoopbackCaptureClient* captu
     pa_stream* stream = cap->client->stream;
     // Fresh data and news of a lost server only arrive through the main loop.
     // Woken by the descriptors, one pass per wake-up: what it brings is read,
-    // and the descriptors tell when there is more; the peek alone says whether
-    // anything is left (each call into the library asks the process id once).
+    // and the descriptors tell when there is more; what the stream reported
+    // of its data says whether anything is left, so that the packets cost one
+    // peek and one drop each and nothing more (each call into the library
+    // asks the process id once).
     // Polled on the timer, it is run without waiting once what was received
     // is read, and not again right after a run that brought nothing: a 10 ms
     // poll then costs one or two passes, not one per packet.
     if (readinessDriven) {
         if (passPending)
             runLoopOnce();
+        if (pa_stream_get_state(stream) != PA_STREAM_READY)
+            return contextFailure(cap->client->endpoint.context);
+        if (cap->client->unread == 0) {
+            drained = true;
+            return captureresult::ok;
+        }
     } else {
         size_t readable = pa_stream_readable_size(stream);
         if (readable == 0) {
@@ -490,17 +513,20 @@ CaptureResult PulseLoopbackPlatform::nextPacketSize(LoopbackCaptureClient* captu
     if (pa_stream_get_state(stream) != PA_STREAM_READY || pa_stream_peek(stream, &data, &bytes) < 0)
         return contextFailure(cap->client->endpoint.context);
     if (bytes == 0) {
+        cap->client->unread = 0;
         drained = true;
         return captureresult::ok; // nothing there; nothing to drop
     }
-    const size_t frameBytes = pa_frame_size(&cap->client->sampleSpec);
+    const size_t frameBytes = cap->client->frameBytes;
     if (bytes < frameBytes) {
         pa_stream_drop(stream);
+        cap->client->unread -= std::min(cap->client->unread, bytes);
         return captureresult::ok;
     }
     // A hole (no data but a length) is a stretch of silence.
     cap->held = true;
     cap->data = data;
+    cap->bytes = bytes;
     cap->frames = static_cast<std::uint32_t>(bytes / frameBytes);
     *frames = cap->frames;
     return captureresult::ok;
@@ -537,6 +563,8 @@ CaptureResult PulseLoopbackPlatform::releaseBuffer(LoopbackCaptureClient* captur
     cap->held = false;
     cap->data = nullptr;
     cap->frames = 0;
+    cap->client->unread -= std::min(cap->client->unread, cap->bytes);
+    cap->bytes = 0;
     if (pa_stream_drop(cap->client->stream) < 0)
         return contextFailure(cap->client->endpoint.context);
     return captureresult::ok;

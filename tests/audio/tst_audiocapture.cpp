@@ -211,6 +211,65 @@ private slots:
         QCOMPARE(rig.blocks.first(), expected);
     }
 
+    // Packets as long as real ones, whose two-channel samples are read in
+    // runs: every value, wherever it falls in a run or after it, comes out
+    // as it does alone.
+    void longPacketsConvertSampleBySample_data() {
+        QTest::addColumn<MixFormat>("mix");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<QByteArray>("packet");
+        QTest::addColumn<QVector<float>>("expected");
+        const float big = std::numeric_limits<float>::max();
+        const float tiny = std::numeric_limits<float>::denorm_min();
+        const QVector<float> floats{inf, -inf, notANumber, 1.5f, -3.0f, 0.25f, -0.0f, 1.0f,
+                                    -1.0f, tiny, 0.999f, -0.5f, big, -big, -notANumber};
+        const QVector<float> cleaned{0, 0, 0, 1, -1, 0.25f, -0.0f, 1, -1, tiny, 0.999f, -0.5f,
+                                     1, -1, 0};
+        const QVector<int> ints{-32768, 32767, 0, 1, -1, 12345, -23456, 255, -256, 16384, -16385};
+        for (int frames : {1, 2, 3, 4, 5, 37, 960}) {
+            Bytes floatPacket, intPacket;
+            QVector<float> floatExpected, intExpected;
+            for (int i = 0; i < 2 * frames; ++i) {
+                floatPacket.f32(floats[i % floats.size()]);
+                floatExpected << cleaned[i % cleaned.size()];
+                intPacket.s16(ints[i % ints.size()]);
+                intExpected << ints[i % ints.size()] / 32768.0f;
+            }
+            QTest::addRow("float32, %d frames", frames)
+                << ieee(2, 32) << frames << floatPacket.data << floatExpected;
+            QTest::addRow("int16, %d frames", frames)
+                << pcm(2, 16) << frames << intPacket.data << intExpected;
+        }
+    }
+
+    void longPacketsConvertSampleBySample() {
+        QFETCH(MixFormat, mix);
+        QFETCH(int, frames);
+        QFETCH(QByteArray, packet);
+        QFETCH(QVector<float>, expected);
+        Rig rig(mix);
+        QVERIFY(rig.capture->startSystemLoopback());
+        // Also at an odd address: the platform's buffer is not ours to align.
+        const QByteArray shifted = QByteArray(1, 'x') + packet;
+        const QByteArray unaligned =
+            QByteArray::fromRawData(shifted.constData() + 1, packet.size());
+        rig.platform->packets = {Packet{packet, std::uint32_t(frames)},
+                                 Packet{unaligned, std::uint32_t(frames)}};
+        rig.tick();
+        QCOMPARE(rig.blocks.size(), 2);
+        for (const QVector<float>& block : rig.blocks) {
+            QCOMPARE(block.size(), expected.size());
+            for (int i = 0; i < expected.size(); ++i) {
+                // Bit for bit: -0.0 stays -0.0.
+                QVERIFY2(std::memcmp(&block[i], &expected[i], sizeof(float)) == 0,
+                         qPrintable(QString("sample %1: %2, expected %3")
+                                        .arg(i)
+                                        .arg(double(block[i]))
+                                        .arg(double(expected[i]))));
+            }
+        }
+    }
+
     void silentPacketsYieldZeroBlocks_data() {
         QTest::addColumn<Packet>("packet");
         const QByteArray loud = Bytes().f32(0.8f).f32(-0.8f).f32(0.8f).f32(-0.8f).data;

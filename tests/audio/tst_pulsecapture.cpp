@@ -179,6 +179,60 @@ private slots:
         }
     }
 
+    // Every packet comes as one block, none lost, in order, also after a
+    // restart: a pure sine obeys s[n+1] = 2 cos(w) s[n] - s[n-1] across every
+    // block boundary, and a missing or repeated block breaks that by about
+    // the sine's amplitude.
+    void blocksFollowEachOtherWithoutGapsAcrossARestart() {
+        const int rate = 48000;
+        QString module;
+        QVERIFY(run("pactl",
+                    {"load-module", "module-null-sink", "sink_name=ondavox_gapless",
+                     "format=float32le", "rate=48000", "channels=2"},
+                    &module));
+        loadedModules << module;
+        QVERIFY(run("pactl", {"set-default-sink", "ondavox_gapless"}));
+        QProcess player;
+        player.start("paplay", {"--device=ondavox_gapless", sineFile(rate)});
+        QVERIFY(player.waitForStarted());
+
+        AudioCapture capture;
+        QSignalSpy errors(&capture, &AudioCapture::deviceError);
+        const double twoCos = 2.0 * std::cos(2.0 * M_PI * sineFrequency / rate);
+        for (int run = 0; run < 2; ++run) {
+            Recorder recorder(capture, 0.1);
+            int blocks = 0;
+            QObject::connect(&capture, &AudioCapture::audioFrame, [&] { ++blocks; });
+            QVERIFY(capture.startSystemLoopback());
+            QTRY_VERIFY_WITH_TIMEOUT(recorder.frames() >= rate, 10000);
+            capture.stop();
+            QObject::disconnect(&capture, &AudioCapture::audioFrame, nullptr, nullptr);
+            QVERIFY(blocks > 25);
+            // From a little after the onset, which the threshold cuts anywhere.
+            const QVector<float>& s = recorder.samples;
+            double worst = 0;
+            int worstFrame = 0;
+            for (int channel = 0; channel < 2; ++channel) {
+                for (int n = 64; n + 1 < recorder.frames(); ++n) {
+                    const double residual =
+                        std::fabs(s[2 * (n + 1) + channel] - twoCos * s[2 * n + channel] +
+                                  s[2 * (n - 1) + channel]);
+                    if (residual > worst) {
+                        worst = residual;
+                        worstFrame = n;
+                    }
+                }
+            }
+            QVERIFY2(worst < 1e-3, qPrintable(QString("run %1: residual %2 at frame %3")
+                                                  .arg(run)
+                                                  .arg(worst)
+                                                  .arg(worstFrame)));
+        }
+        player.kill();
+        player.waitForFinished();
+        QCOMPARE(errors.size(), 0);
+    }
+
     // With the harness's server (started without its default script, so
     // nothing suspends an idle sink) the monitor delivers zeros while nothing
     // plays; a suspended sink delivers no packets at all, which is what the
