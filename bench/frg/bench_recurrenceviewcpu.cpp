@@ -7,8 +7,8 @@
 //   bench_recurrenceviewcpu [seconds] [width] [height] [legend 0|1] [hover 0|1]
 
 #include "app/startup/applicationstartup.h"
+#include "bench/frg/middlenodeselection.h"
 #include "frg/featurerecurrencegraphview.h"
-#include "frg/engine/orbitcamera.h"
 #include "tests/support/testsignals.h"
 
 #include <algorithm>
@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QAudioFormat>
 #include <QElapsedTimer>
-#include <QMouseEvent>
 #include <QTimer>
 #include <sys/resource.h>
 
@@ -77,16 +76,8 @@ int main(int argc, char** argv) {
         std::printf("no graph\n");
         return 1;
     }
-    if (hover) {
-        // Selects the middle node so its tooltip is drawn on every frame.
-        const auto& node = view.engine().nodes()[view.engine().nodes().size() / 2];
-        QPointF at;
-        if (OrbitCamera::project(view.mvp(), node.position, view.width(), view.height(), &at)) {
-            QMouseEvent press(QEvent::MouseButtonPress, at, view.mapToGlobal(at.toPoint()),
-                              Qt::RightButton, Qt::RightButton, Qt::NoModifier);
-            QApplication::sendEvent(&view, &press);
-        }
-    }
+    if (hover)
+        selectMiddleNode(view);
 
     int frames = 0;
     QObject::connect(&view, &QOpenGLWidget::frameSwapped, [&] { ++frames; });

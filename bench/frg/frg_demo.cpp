@@ -4,15 +4,14 @@
 // With "select" the middle node is picked with the right button, so its
 // tooltip shows.
 
+#include "bench/frg/middlenodeselection.h"
 #include "frg/featurerecurrencegraphview.h"
-#include "frg/engine/orbitcamera.h"
 #include "tests/support/testsignals.h"
 
 #include <QApplication>
 #include <QAudioFormat>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QMouseEvent>
 #include <QTextStream>
 
 int main(int argc, char** argv) {
@@ -58,15 +57,8 @@ int main(int argc, char** argv) {
     view.grab(false, 0);
     const qint64 ms = build.elapsed();
     view.setYaw(40.0f);
-    if (args.value(6) == "select" && view.hasGraph()) {
-        const auto& node = view.engine().nodes()[view.engine().nodes().size() / 2];
-        QPointF at;
-        if (OrbitCamera::project(view.mvp(), node.position, view.width(), view.height(), &at)) {
-            QMouseEvent press(QEvent::MouseButtonPress, at, view.mapToGlobal(at.toPoint()),
-                              Qt::RightButton, Qt::RightButton, Qt::NoModifier);
-            QApplication::sendEvent(&view, &press);
-        }
-    }
+    if (args.value(6) == "select")
+        selectMiddleNode(view);
     const QImage image = view.grabFramebuffer();
     image.save(output);
     out << "nodes " << view.engine().nodes().size() << ", edges " << view.engine().edges().size()

@@ -73,30 +73,20 @@ void RegularFile::close() {
     handleOpen = false;
 }
 
-QByteArray RegularFile::read(qint64 offset, qint64 maxBytes, QString* readError) const {
-    if (!handleOpen || offset < 0 || maxBytes <= 0)
-        return {};
-    QByteArray bytes(int(qMin<qint64>(maxBytes, 1 << 30)), Qt::Uninitialized);
-    int done = 0;
-    while (done < bytes.size()) {
-        OVERLAPPED at{};
-        const qint64 position = offset + done;
-        at.Offset = DWORD(position & 0xffffffff);
-        at.OffsetHigh = DWORD(position >> 32);
-        DWORD got = 0;
-        if (!ReadFile(HANDLE(handle), bytes.data() + done, DWORD(bytes.size() - done), &got,
-                      &at)) {
-            const DWORD code = GetLastError();
-            if (code != ERROR_HANDLE_EOF && readError)
-                *readError = qt_error_string(int(code));
-            break;
-        }
-        if (got == 0)
-            break;
-        done += int(got);
+qint64 RegularFile::readAt(qint64 position, char* into, qint64 bytes, QString* readError) const {
+    OVERLAPPED at{};
+    at.Offset = DWORD(position & 0xffffffff);
+    at.OffsetHigh = DWORD(position >> 32);
+    DWORD got = 0;
+    if (!ReadFile(HANDLE(handle), into, DWORD(bytes), &got, &at)) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_HANDLE_EOF)
+            return 0;
+        if (readError)
+            *readError = qt_error_string(int(code));
+        return -1;
     }
-    bytes.truncate(done);
-    return bytes;
+    return qint64(got);
 }
 
 #else
@@ -138,18 +128,26 @@ void RegularFile::close() {
     handleOpen = false;
 }
 
+qint64 RegularFile::readAt(qint64 position, char* into, qint64 bytes, QString* readError) const {
+    ssize_t got;
+    do {
+        got = ::pread(handle, into, size_t(bytes), off_t(position));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0 && readError)
+        *readError = qt_error_string(errno);
+    return qint64(got);
+}
+
+#endif
+
 QByteArray RegularFile::read(qint64 offset, qint64 maxBytes, QString* readError) const {
     if (!handleOpen || offset < 0 || maxBytes <= 0)
         return {};
     QByteArray bytes(int(qMin<qint64>(maxBytes, 1 << 30)), Qt::Uninitialized);
     int done = 0;
     while (done < bytes.size()) {
-        const ssize_t got =
-            ::pread(handle, bytes.data() + done, size_t(bytes.size() - done), off_t(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 && readError)
-            *readError = qt_error_string(errno);
+        const qint64 got =
+            readAt(offset + done, bytes.data() + done, bytes.size() - done, readError);
         if (got <= 0)
             break;
         done += int(got);
@@ -157,5 +155,3 @@ QByteArray RegularFile::read(qint64 offset, qint64 maxBytes, QString* readError)
     bytes.truncate(done);
     return bytes;
 }
-
-#endif

@@ -32,6 +32,9 @@ public:
     QByteArray read(qint64 offset, qint64 maxBytes, QString* readError = nullptr) const;
 
 private:
+    // One read of up to `bytes` at `position`: the count read, 0 at the end of
+    // the file, -1 on a failure (said in readError when given).
+    qint64 readAt(qint64 position, char* into, qint64 bytes, QString* readError) const;
     void open(const QString& path);
     void close();
 
