@@ -340,8 +340,8 @@ void AudioCapture::watchDescriptors(const std::vector<int>& descriptors) {
 void AudioCapture::dropNotifiers() {
     // Possibly from inside one of their activations: disabled now, deleted
     // once back in the event loop.
-    for (QSocketNotifier* notifier : notifiers) {
-        notifier->setEnabled(false);
+    for (DescriptorReadNotifier* notifier : notifiers) {
+        notifier->disable();
         notifier->deleteLater();
     }
     notifiers.clear();

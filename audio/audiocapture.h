@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QVector>
 
-class QSocketNotifier;
+class DescriptorReadNotifier;
 
 // The one source of audio for the visualizations: a loopback of the default
 // output device's mix, polled every 10 ms on the GUI thread and delivered as
@@ -79,7 +79,7 @@ private:
     // What the platform asks to wait on now; kept so that asking after every
     // pass allocates nothing.
     std::vector<int> askedDescriptors;
-    std::vector<QSocketNotifier*> notifiers;
+    std::vector<DescriptorReadNotifier*> notifiers;
     bool running = false;
     quint64 generation = 0; // counts successful starts
     bool initialisedPlatform = false;

@@ -1,19 +1,29 @@
 #pragma once
 
 #include <functional>
-#include <QSocketNotifier>
+#include <QObject>
 
-// A read notifier that hands each activation straight to one function. The
-// capture wakes on its stream's descriptors for every packet; a plain
-// QSocketNotifier emits two signals per activation (with a guard against its
-// own deletion) to reach the same function.
-class DescriptorReadNotifier : public QSocketNotifier {
+class QSocketNotifier;
+
+// Calls one function whenever a descriptor is readable, on the thread that
+// made it. The capture wakes on its stream's descriptors for every packet, so
+// the route there is kept short: where the thread's event loop is GLib's (Qt's
+// default on Linux), the descriptor is a GLib source of its own, dispatched
+// straight to the function; a QSocketNotifier would take each activation
+// through an event sent via QApplication::notify and its filters. Elsewhere it
+// is a QSocketNotifier.
+class DescriptorReadNotifier : public QObject {
 public:
     DescriptorReadNotifier(int descriptor, std::function<void()> onReadable, QObject* parent);
+    ~DescriptorReadNotifier() override;
 
-protected:
-    bool event(QEvent* event) override;
+    // No further calls; safe from inside the function itself.
+    void disable();
 
 private:
+    struct GlibWatch;
+
     std::function<void()> onReadable;
+    GlibWatch* glibWatch = nullptr;
+    QSocketNotifier* socketNotifier = nullptr;
 };

@@ -3,15 +3,19 @@
 // release order.
 
 #include "audio/audiocapture.h"
+#include "audio/descriptorreadnotifier.h"
 #include "tests/audio/scriptedloopbackplatform.h"
 #include "tests/support/testenvironment.h"
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <limits>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QSignalSpy>
+#include <QThread>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -558,6 +562,80 @@ private slots:
         for (int i = 0; i < 70; ++i)
             QCOMPARE(rig.blocks.at(i).first(), i * 256 / 32768.0f);
         rig.capture->stop();
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+#else
+        QSKIP("pipes as wake-up descriptors are a Unix thing");
+#endif
+    }
+
+    // The wake-up descriptor works on the event loop of whichever thread made
+    // it: GLib's default context on the main thread, a thread's own GLib
+    // context, and Qt's own loop where GLib is switched off. Disabled from
+    // inside its own call, it is not called again.
+    void descriptorNotifierWakesOnEveryEventLoop_data() {
+        QTest::addColumn<bool>("ownThread");
+        QTest::addColumn<bool>("withoutGlib");
+        QTest::newRow("main thread") << false << false;
+        QTest::newRow("own thread") << true << false;
+        QTest::newRow("own thread, QT_NO_GLIB") << true << true;
+    }
+    void descriptorNotifierWakesOnEveryEventLoop() {
+#ifdef Q_OS_UNIX
+        QFETCH(bool, ownThread);
+        QFETCH(bool, withoutGlib);
+        int pipeEnds[2];
+        QVERIFY(::pipe(pipeEnds) == 0);
+        // A thread's event dispatcher is chosen as the thread starts.
+        if (withoutGlib)
+            qputenv("QT_NO_GLIB", "1");
+        QThread thread;
+        QObject owner;
+        if (ownThread) {
+            owner.moveToThread(&thread);
+            thread.start();
+        }
+        struct Joined {
+            QThread& thread;
+            ~Joined() {
+                thread.quit();
+                thread.wait();
+            }
+        } joined{thread};
+        QAtomicInt calls = 0;
+        QAtomicInt wrongCall = 0;
+        DescriptorReadNotifier* notifier = nullptr;
+        const auto inOwnersThread = [&](const std::function<void()>& work) {
+            QMetaObject::invokeMethod(&owner, work,
+                                      ownThread ? Qt::BlockingQueuedConnection
+                                                : Qt::DirectConnection);
+        };
+        inOwnersThread([&] {
+            notifier = new DescriptorReadNotifier(
+                pipeEnds[0],
+                [&] {
+                    char byte;
+                    if (::read(pipeEnds[0], &byte, 1) != 1 ||
+                        QThread::currentThread() != owner.thread())
+                        wrongCall.storeRelease(1);
+                    if (calls.fetchAndAddOrdered(1) + 1 == 2)
+                        notifier->disable();
+                },
+                &owner);
+        });
+        qunsetenv("QT_NO_GLIB");
+        if (ownThread)
+            QCOMPARE(QAbstractEventDispatcher::instance(&thread)->inherits("QEventDispatcherGlib"),
+                     !withoutGlib);
+        QVERIFY(::write(pipeEnds[1], "a", 1) == 1);
+        QTRY_COMPARE(calls.loadAcquire(), 1);
+        QVERIFY(::write(pipeEnds[1], "b", 1) == 1);
+        QTRY_COMPARE(calls.loadAcquire(), 2);
+        QVERIFY(::write(pipeEnds[1], "c", 1) == 1);
+        QTest::qWait(100);
+        QCOMPARE(calls.loadAcquire(), 2);
+        QCOMPARE(wrongCall.loadAcquire(), 0);
+        inOwnersThread([&] { delete notifier; });
         ::close(pipeEnds[0]);
         ::close(pipeEnds[1]);
 #else
