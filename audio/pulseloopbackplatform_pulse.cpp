@@ -34,6 +34,7 @@ struct AudioClient {
     // Bytes received and not yet dropped: what the stream reported at the
     // last arrival of data, less what was dropped since.
     size_t unread = 0;
+    void dropped(size_t bytes) { unread -= std::min(unread, bytes); }
 };
 
 struct CaptureClient {
@@ -520,7 +521,7 @@ CaptureResult PulseLoopbackPlatform::nextPacketSize(LoopbackCaptureClient* captu
     const size_t frameBytes = cap->client->frameBytes;
     if (bytes < frameBytes) {
         pa_stream_drop(stream);
-        cap->client->unread -= std::min(cap->client->unread, bytes);
+        cap->client->dropped(bytes);
         return captureresult::ok;
     }
     // A hole (no data but a length) is a stretch of silence.
@@ -563,7 +564,7 @@ CaptureResult PulseLoopbackPlatform::releaseBuffer(LoopbackCaptureClient* captur
     cap->held = false;
     cap->data = nullptr;
     cap->frames = 0;
-    cap->client->unread -= std::min(cap->client->unread, cap->bytes);
+    cap->client->dropped(cap->bytes);
     cap->bytes = 0;
     if (pa_stream_drop(cap->client->stream) < 0)
         return contextFailure(cap->client->endpoint.context);

@@ -15,6 +15,21 @@
 #include <QVarLengthArray>
 
 namespace {
+// Calls write(first pixel, rect, y) for every row y of every rectangle of
+// part (widget device pixels) in the image the frame's widget is drawn on.
+template <typename Write>
+void forEachDeviceRow(QImage& image, const DevicePixelFrame& frame, const QRegion& part,
+                      Write write) {
+    const QPoint origin = frame.deviceRect().topLeft();
+    const qsizetype stride = image.bytesPerLine();
+    for (const QRect& rect : part) {
+        uchar* line = image.bits() + qsizetype(origin.y() + rect.top()) * stride +
+                      qsizetype(origin.x() + rect.left()) * 4;
+        for (int y = rect.top(); y <= rect.bottom(); ++y, line += stride)
+            write(reinterpret_cast<QRgb*>(line), rect, y);
+    }
+}
+
 const QColor background(15, 22, 29);
 const QColor scaleColour(160, 181, 193);
 const QColor textColour(198, 215, 224);
@@ -208,16 +223,9 @@ void StereoLevelMeter::paintEvent(QPaintEvent* event) {
 
 void StereoLevelMeter::fillDirect(QImage& image, const DevicePixelFrame& frame, const QRegion& part,
                                   QRgb colour) {
-    const QPoint origin = frame.deviceRect().topLeft();
-    const qsizetype stride = image.bytesPerLine();
-    for (const QRect& rect : part) {
-        uchar* line = image.bits() + qsizetype(origin.y() + rect.top()) * stride +
-                      qsizetype(origin.x() + rect.left()) * 4;
-        for (int y = rect.top(); y <= rect.bottom(); ++y, line += stride) {
-            QRgb* pixel = reinterpret_cast<QRgb*>(line);
-            std::fill(pixel, pixel + rect.width(), colour);
-        }
-    }
+    forEachDeviceRow(image, frame, part, [&](QRgb* pixel, const QRect& rect, int) {
+        std::fill(pixel, pixel + rect.width(), colour);
+    });
 }
 
 void StereoLevelMeter::writeChannel(QImage& image, const DevicePixelFrame& frame,
@@ -260,16 +268,10 @@ void StereoLevelMeter::writeChannel(QImage& image, const DevicePixelFrame& frame
         }
         return barRow;
     };
-    const QPoint origin = frame.deviceRect().topLeft();
-    const qsizetype stride = image.bytesPerLine();
-    for (const QRect& rect : writable & bar) {
-        uchar* line = image.bits() + qsizetype(origin.y() + rect.top()) * stride +
-                      qsizetype(origin.x() + rect.left()) * 4;
-        for (int y = rect.top(); y <= rect.bottom(); ++y, line += stride) {
-            const std::vector<QRgb>& row = rowFor(coveringRow(y));
-            std::memcpy(line, row.data() + (rect.left() - bar.left()), size_t(rect.width()) * 4);
-        }
-    }
+    forEachDeviceRow(image, frame, writable & bar, [&](QRgb* pixel, const QRect& rect, int y) {
+        const std::vector<QRgb>& row = rowFor(coveringRow(y));
+        std::memcpy(pixel, row.data() + (rect.left() - bar.left()), size_t(rect.width()) * 4);
+    });
 }
 
 int StereoLevelMeter::channelTop(int channel) {

@@ -106,7 +106,6 @@ void SpectrumCurveRasterizer::prepareSegments() {
     // A segment crosses as many columns as its ends lie apart, a long one
     // low on the log axis many dozens: what does not depend on the column
     // is worked out once.
-    segments.clear();
     for (size_t i = 0; i + 1 < runs.size(); ++i) {
         const int last = runs[i].end - 1;
         const QPointF& a = points[size_t(last)];
