@@ -2,6 +2,7 @@
 
 #include "library/core/itemroles.h"
 #include "library/core/naturalcollator.h"
+#include "library/librarysortkeys.h"
 
 #include <QDir>
 
@@ -120,7 +121,9 @@ bool LibraryItem::operator<(const QTreeWidgetItem& other) const {
     const auto& item = static_cast<const LibraryItem&>(other);
     if (folder != item.folder)
         return folder;
-    const int byName = sharedCollator().compare(nameView(), item.nameView());
+    const int byName = sortKey >= 0 && item.sortKey >= 0 && LibrarySortKeys::active()
+                           ? LibrarySortKeys::compare(sortKey, item.sortKey)
+                           : sharedCollator().compare(nameView(), item.nameView());
     if (byName != 0)
         return byName < 0;
     return absolutePath.compare(item.absolutePath, Qt::CaseSensitive) < 0;

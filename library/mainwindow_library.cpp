@@ -2,6 +2,7 @@
 #include "artwork/albumview.h"
 #include "library/core/itemroles.h"
 #include "library/libraryitem.h"
+#include "library/librarysortkeys.h"
 #include "library/librarytreewidget.h"
 #include "library/core/librarywalk.h"
 #include "library/core/supportedtrack.h"
@@ -156,8 +157,11 @@ void MainWindow::finishLibraryScan(bool cancelled) {
     // Switching the sorting on sorts by the header's indicator: set to column
     // 0 ascending first, that is the one sort of the tree (a later sortItems
     // would sort the whole tree a second time).
-    libraryTree->header()->setSortIndicator(0, Qt::AscendingOrder);
-    libraryTree->setSortingEnabled(true);
+    {
+        const LibrarySortKeys keys(rootItem);
+        libraryTree->header()->setSortIndicator(0, Qt::AscendingOrder);
+        libraryTree->setSortingEnabled(true);
+    }
     libraryTree->setEnabled(true);
     filterEdit->setEnabled(true);
 

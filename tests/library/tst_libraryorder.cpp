@@ -1,10 +1,12 @@
 #include "library/core/itemroles.h"
 #include "library/libraryitem.h"
 #include "library/core/naturalcollator.h"
+#include "library/librarysortkeys.h"
 #include "tests/support/testenvironment.h"
 
 #include <algorithm>
 #include <QLocale>
+#include <QTreeWidget>
 
 namespace {
 
@@ -34,6 +36,7 @@ private slots:
     void itemOrder_data();
     void itemOrder();
     void equalNamesFallBackToThePath();
+    void sortWithKeysKeepsTheOrder();
     void cleanup() { QLocale::setDefault(QLocale::system()); }
 };
 
@@ -88,6 +91,41 @@ void TestLibraryOrder::equalNamesFallBackToThePath() {
     QVERIFY(*upper < *lower);
     QVERIFY(!(*lower < *upper));
     QVERIFY(!(*upper < *upper));
+}
+
+void TestLibraryOrder::sortWithKeysKeepsTheOrder() {
+    if (!LibrarySortKeys::available())
+        QSKIP("no collation keys on this platform");
+    // Enough items for the keys to be made in several parts, with names the
+    // collator orders by number, ignoring case, by accents, and some equal
+    // but for their path.
+    QTreeWidget tree;
+    LibraryItem* root = item("m", "/m", true);
+    tree.addTopLevelItem(root);
+    const QStringList stems = {"Track", "track", "TRACK 2", "Été", "ete", "Disc 10", "disc 9",
+                               "Ünter", "unter", "10",      "9",   "a",   "B",       "ß"};
+    for (int i = 0; i < 20000; ++i) {
+        const QString name = QStringLiteral("%1 %2.mp3").arg(stems[i % stems.size()]).arg(i % 997);
+        root->addChild(item(name, QStringLiteral("/m/%1/%2").arg(i % 3).arg(name), i % 7 == 0));
+    }
+    QList<QTreeWidgetItem*> expected;
+    for (int i = 0; i < root->childCount(); ++i)
+        expected << root->child(i);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return *a < *b; });
+    {
+        const LibrarySortKeys keys(root);
+        QVERIFY(LibrarySortKeys::active());
+        tree.sortItems(0, Qt::AscendingOrder);
+    }
+    QVERIFY(!LibrarySortKeys::active());
+    QList<QTreeWidgetItem*> sorted;
+    for (int i = 0; i < root->childCount(); ++i)
+        sorted << root->child(i);
+    QCOMPARE(sorted, expected);
+    // With the keys gone the items compare through the collator again.
+    QVERIFY(*root->child(0) < *root->child(1));
+    QVERIFY(!(*root->child(1) < *root->child(0)));
 }
 
 ONDAVOX_TEST_MAIN(TestLibraryOrder)
