@@ -6,12 +6,19 @@
 #include <algorithm>
 #include <QThread>
 #include <QThreadPool>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
 // Below this many items for each thread, starting one costs more than the
 // keys it would make.
 constexpr size_t itemsPerThread = 4096;
+// More threads make the keys little faster (their allocations contend in the
+// kernel), and from about a dozen on, a library of 100,000 tracks stayed
+// 10 MiB larger after its sort, trimmed or not.
+constexpr size_t maxThreads = 8;
 
 void collect(QTreeWidgetItem* item, std::vector<LibraryItem*>& into) {
     if (item->type() == LibraryItem::Type)
@@ -48,6 +55,14 @@ LibrarySortKeys::~LibrarySortKeys() {
     current = nullptr;
     for (LibraryItem* item : items)
         item->sortKey = -1;
+    keys = std::vector<QCollatorSortKey>();
+    items = std::vector<LibraryItem*>();
+#ifdef __GLIBC__
+    // The keys were allocated by the threads, each from an arena of its own,
+    // and freed here in pieces too small to give any of it back: without a
+    // trim a library of 100,000 tracks stayed 4 MiB larger after its sort.
+    malloc_trim(0);
+#endif
 }
 
 int LibrarySortKeys::compare(int firstKey, int secondKey) {
@@ -56,8 +71,9 @@ int LibrarySortKeys::compare(int firstKey, int secondKey) {
 
 void LibrarySortKeys::makeKeys() {
     const size_t count = items.size();
-    const size_t threads = std::clamp<size_t>(count / itemsPerThread, 1,
-                                              size_t(std::max(1, QThread::idealThreadCount())));
+    const size_t threads =
+        std::clamp<size_t>(count / itemsPerThread, 1,
+                           std::min(maxThreads, size_t(std::max(1, QThread::idealThreadCount()))));
     // A collator for each part: a collator sets itself up at its first use,
     // which is no work to share between threads.
     std::vector<std::vector<QCollatorSortKey>> parts(threads);
