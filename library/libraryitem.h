@@ -39,12 +39,6 @@ public:
     const QString& path() const { return absolutePath; }
     QString relativePath() const;
     QString name() const { return nameView().toString(); }
-    // The name as a string over the item's own characters, not a copy: it
-    // must not outlive the item or a change of its path or name.
-    QString nameForKey() const {
-        const QStringView view = nameView();
-        return QString::fromRawData(view.data(), int(view.size()));
-    }
     // True when the path below the root contains `foldedText`, which must be
     // case-folded (see caseFolded). This is the case-insensitive substring test
     // of QString, done on a folded copy of the path made once.

@@ -3,31 +3,9 @@
 #include "library/core/naturalcollator.h"
 #include "library/libraryitem.h"
 
-#include <algorithm>
-#include <QThread>
-#include <QThreadPool>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
-
-namespace {
-
-// Below this many items for each thread, starting one costs more than the
-// keys it would make.
-constexpr size_t itemsPerThread = 4096;
-// More threads make the keys little faster (their allocations contend in the
-// kernel), and from about a dozen on, a library of 100,000 tracks stayed
-// 10 MiB larger after its sort, trimmed or not.
-constexpr size_t maxThreads = 8;
-
-void collect(QTreeWidgetItem* item, std::vector<LibraryItem*>& into) {
-    if (item->type() == LibraryItem::Type)
-        into.push_back(static_cast<LibraryItem*>(item));
-    for (int i = 0, n = item->childCount(); i < n; ++i)
-        collect(item->child(i), into);
-}
-
-} // namespace
 
 const LibrarySortKeys* LibrarySortKeys::current = nullptr;
 
@@ -39,61 +17,64 @@ bool LibrarySortKeys::available() {
 #endif
 }
 
-LibrarySortKeys::LibrarySortKeys(QTreeWidgetItem* root) {
-    if (!available() || root == nullptr || current != nullptr)
-        return;
-    collect(root, items);
-    makeKeys();
-    for (size_t i = 0; i < items.size(); ++i)
-        items[i]->sortKey = int(i);
-    current = this;
+LibrarySortKeys::LibrarySortKeys() : collator(naturalCollator()) {
+    // One thread: the keys of 100,000 names take it about 80 ms, well within
+    // the scan that makes them, and the batches must come out in order.
+    keyThread.setMaxThreadCount(1);
 }
 
 LibrarySortKeys::~LibrarySortKeys() {
-    if (current != this)
-        return;
-    current = nullptr;
+    keyThread.clear();
+    keyThread.waitForDone();
+    if (current == this)
+        current = nullptr;
     for (LibraryItem* item : items)
         item->sortKey = -1;
     keys = std::vector<QCollatorSortKey>();
-    items = std::vector<LibraryItem*>();
 #ifdef __GLIBC__
-    // The keys were allocated by the threads, each from an arena of its own,
-    // and freed here in pieces too small to give any of it back: without a
-    // trim a library of 100,000 tracks stayed 4 MiB larger after its sort.
+    // The keys were allocated on their thread, from an arena of its own, and
+    // are freed here in pieces too small to give any of it back: without a
+    // trim a library of 100,000 tracks left the process 1 MiB larger.
     malloc_trim(0);
 #endif
 }
 
-int LibrarySortKeys::compare(int firstKey, int secondKey) {
-    return current->keys[size_t(firstKey)].compare(current->keys[size_t(secondKey)]);
+void LibrarySortKeys::add(LibraryItem* item) {
+    if (!available())
+        return;
+    item->sortKey = int(items.size());
+    items.push_back(item);
+    if (item->nameStart == LibraryItem::Apart)
+        batch.push_back(Name{item->nameApart, 0, int(item->nameApart.size())});
+    else
+        batch.push_back(Name{item->absolutePath, item->nameStart,
+                             int(item->absolutePath.size()) - item->nameStart});
 }
 
-void LibrarySortKeys::makeKeys() {
-    const size_t count = items.size();
-    const size_t threads =
-        std::clamp<size_t>(count / itemsPerThread, 1,
-                           std::min(maxThreads, size_t(std::max(1, QThread::idealThreadCount()))));
-    // A collator for each part: a collator sets itself up at its first use,
-    // which is no work to share between threads.
-    std::vector<std::vector<QCollatorSortKey>> parts(threads);
-    const auto makePart = [this, count, threads, &parts](size_t part) {
-        const size_t begin = count * part / threads, end = count * (part + 1) / threads;
-        const QCollator collator = naturalCollator();
-        std::vector<QCollatorSortKey>& out = parts[part];
-        out.reserve(end - begin);
-        for (size_t i = begin; i < end; ++i)
-            out.push_back(collator.sortKey(items[i]->nameForKey()));
-    };
-    QThreadPool pool;
-    pool.setMaxThreadCount(int(threads));
-    for (size_t part = 1; part < threads; ++part)
-        pool.start([&makePart, part] { makePart(part); });
-    makePart(0);
-    pool.waitForDone();
-    keys.reserve(count);
-    for (std::vector<QCollatorSortKey>& part : parts) {
-        for (QCollatorSortKey& key : part)
-            keys.push_back(std::move(key));
-    }
+void LibrarySortKeys::submit() {
+    if (batch.empty())
+        return;
+    // The one thread takes the batches in the order they come.
+    keyThread.start([this, names = std::move(batch)] {
+        for (const Name& name : names) {
+            const QString text =
+                QString::fromRawData(name.holder.constData() + name.start, name.length);
+            keys.push_back(collator.sortKey(text));
+        }
+    });
+    batch.clear();
+}
+
+void LibrarySortKeys::activate() {
+    if (!available() || current != nullptr)
+        return;
+    submit();
+    keyThread.waitForDone();
+    // Every item has its key, or none compares by key.
+    if (keys.size() == items.size())
+        current = this;
+}
+
+int LibrarySortKeys::compare(int firstKey, int secondKey) {
+    return current->keys[size_t(firstKey)].compare(current->keys[size_t(secondKey)]);
 }

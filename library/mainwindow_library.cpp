@@ -84,6 +84,7 @@ void MainWindow::startLibraryScan(const QString& folder) {
     selectionTimer->stop();
     delete scanIterator;
     scanIterator = nullptr;
+    scanSortKeys.reset(); // before any item it knows goes
     qDeleteAll(pendingTracks); // not in the tree yet
     pendingTracks.clear();
     pendingTracksParent = nullptr;
@@ -107,6 +108,7 @@ void MainWindow::startLibraryScan(const QString& folder) {
     folderItems.clear();
     trackCount = 0;
 
+    scanSortKeys = std::make_unique<LibrarySortKeys>();
     trackIcon = style()->standardIcon(QStyle::SP_FileIcon);
     folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
     const QString rootName = QDir(libraryRoot).dirName();
@@ -145,6 +147,7 @@ void MainWindow::scanStep() {
             addTrackItem(path);
     } while (++examined < maxEntriesPerStep && elapsed.elapsed() < maxStepMilliseconds);
     addPendingTracks();
+    scanSortKeys->submit();
     libraryStatus->setText(tr("Scanning... %1 tracks found").arg(trackCount));
 }
 
@@ -156,12 +159,13 @@ void MainWindow::finishLibraryScan(bool cancelled) {
 
     // Switching the sorting on sorts by the header's indicator: set to column
     // 0 ascending first, that is the one sort of the tree (a later sortItems
-    // would sort the whole tree a second time).
-    {
-        const LibrarySortKeys keys(rootItem);
-        libraryTree->header()->setSortIndicator(0, Qt::AscendingOrder);
-        libraryTree->setSortingEnabled(true);
-    }
+    // would sort the whole tree a second time). It compares the keys made
+    // while the scan went on.
+    if (scanSortKeys)
+        scanSortKeys->activate();
+    libraryTree->header()->setSortIndicator(0, Qt::AscendingOrder);
+    libraryTree->setSortingEnabled(true);
+    scanSortKeys.reset();
     libraryTree->setEnabled(true);
     filterEdit->setEnabled(true);
 
@@ -230,8 +234,11 @@ QTreeWidgetItem* MainWindow::newLibraryItem(QTreeWidgetItem* parent, const QStri
     // Complete before it joins the tree (the caller adds it under `parent`),
     // so that no model or view is told of its values one by one. The root has
     // no relative path.
-    return new LibraryItem(path, parent ? relativePath : QString(), name, folder,
-                           folder ? folderIcon : trackIcon);
+    auto* item = new LibraryItem(path, parent ? relativePath : QString(), name, folder,
+                                 folder ? folderIcon : trackIcon);
+    if (scanSortKeys)
+        scanSortKeys->add(item);
+    return item;
 }
 
 // ---- Filter ----

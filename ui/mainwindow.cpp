@@ -2,6 +2,7 @@
 #include "player/queueaddition.h"
 
 #include "artwork/albumview.h"
+#include "library/librarysortkeys.h"
 #include "library/librarytreewidget.h"
 #include "library/core/librarywalk.h"
 #include "player/filedrop.h"

@@ -21,6 +21,7 @@ class MusicScopeView;
 class QAction;
 class QCheckBox;
 class LibraryTreeWidget;
+class LibrarySortKeys;
 class LibraryWalk;
 class QFileInfo;
 class QFrame;
@@ -173,6 +174,7 @@ private:
     QString filterFoldedText; // the filter text case-folded, during a filter run
     QTreeWidgetItem* pendingTracksParent = nullptr; // tracks of this step not yet in the tree
     QList<QTreeWidgetItem*> pendingTracks;
+    std::unique_ptr<LibrarySortKeys> scanSortKeys; // the running scan's items' keys
     // ---- end of library ----
 
     // ---- Play queue (player/mainwindow_queue.cpp) ----

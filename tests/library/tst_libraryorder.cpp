@@ -5,6 +5,7 @@
 #include "tests/support/testenvironment.h"
 
 #include <algorithm>
+#include <memory>
 #include <QLocale>
 #include <QTreeWidget>
 
@@ -37,6 +38,7 @@ private slots:
     void itemOrder();
     void equalNamesFallBackToThePath();
     void sortWithKeysKeepsTheOrder();
+    void abandonedKeysLeaveTheItemsAlone();
     void cleanup() { QLocale::setDefault(QLocale::system()); }
 };
 
@@ -96,28 +98,37 @@ void TestLibraryOrder::equalNamesFallBackToThePath() {
 void TestLibraryOrder::sortWithKeysKeepsTheOrder() {
     if (!LibrarySortKeys::available())
         QSKIP("no collation keys on this platform");
-    // Enough items for the keys to be made in several parts, with names the
-    // collator orders by number, ignoring case, by accents, and some equal
-    // but for their path.
+    // Names the collator orders by number, ignoring case, by accents, and
+    // some equal but for their path; half of them held as the tail of the
+    // item's path, as a scan makes them, half set on their own. The keys
+    // come in batches, as a scan's steps hand them over.
     QTreeWidget tree;
     LibraryItem* root = item("m", "/m", true);
     tree.addTopLevelItem(root);
+    auto keys = std::make_unique<LibrarySortKeys>();
+    keys->add(root);
     const QStringList stems = {"Track", "track", "TRACK 2", "Été", "ete", "Disc 10", "disc 9",
                                "Ünter", "unter", "10",      "9",   "a",   "B",       "ß"};
-    for (int i = 0; i < 20000; ++i) {
-        const QString name = QStringLiteral("%1 %2.mp3").arg(stems[i % stems.size()]).arg(i % 997);
-        root->addChild(item(name, QStringLiteral("/m/%1/%2").arg(i % 3).arg(name), i % 7 == 0));
+    for (int i = 0; i < 5000; ++i) {
+        const QString name = QStringLiteral("%1 %2.mp3").arg(stems[i % stems.size()]).arg(i % 331);
+        const QString path = QStringLiteral("/m/%1/%2").arg(i % 3).arg(name);
+        const bool folder = i % 7 == 0;
+        LibraryItem* child = i % 2 == 0 ? new LibraryItem(path, path.mid(3), name, folder, {})
+                                        : item(name, path, folder);
+        keys->add(child);
+        root->addChild(child);
+        if (i % 350 == 0)
+            keys->submit();
     }
     QList<QTreeWidgetItem*> expected;
     for (int i = 0; i < root->childCount(); ++i)
         expected << root->child(i);
     std::stable_sort(expected.begin(), expected.end(),
                      [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return *a < *b; });
-    {
-        const LibrarySortKeys keys(root);
-        QVERIFY(LibrarySortKeys::active());
-        tree.sortItems(0, Qt::AscendingOrder);
-    }
+    keys->activate();
+    QVERIFY(LibrarySortKeys::active());
+    tree.sortItems(0, Qt::AscendingOrder);
+    keys.reset();
     QVERIFY(!LibrarySortKeys::active());
     QList<QTreeWidgetItem*> sorted;
     for (int i = 0; i < root->childCount(); ++i)
@@ -126,6 +137,25 @@ void TestLibraryOrder::sortWithKeysKeepsTheOrder() {
     // With the keys gone the items compare through the collator again.
     QVERIFY(*root->child(0) < *root->child(1));
     QVERIFY(!(*root->child(1) < *root->child(0)));
+}
+
+void TestLibraryOrder::abandonedKeysLeaveTheItemsAlone() {
+    // A scan given up before its end: its keys go unused, with batches still
+    // waiting, and the items compare through the collator.
+    QScopedPointer<LibraryItem> first(item("2 Intro.mp3", "/m/2 Intro.mp3", false));
+    QScopedPointer<LibraryItem> second(item("10 Outro.mp3", "/m/10 Outro.mp3", false));
+    {
+        LibrarySortKeys keys;
+        keys.add(first.data());
+        keys.add(second.data());
+        for (int i = 0; i < 200; ++i)
+            keys.submit();
+        keys.add(first.data());
+        keys.submit();
+        QVERIFY(!LibrarySortKeys::active());
+    }
+    QVERIFY(*first < *second);
+    QVERIFY(!(*second < *first));
 }
 
 ONDAVOX_TEST_MAIN(TestLibraryOrder)
