@@ -147,7 +147,8 @@ void MainWindow::scanStep() {
             addTrackItem(path);
     } while (++examined < maxEntriesPerStep && elapsed.elapsed() < maxStepMilliseconds);
     addPendingTracks();
-    scanSortKeys->submit();
+    if (scanSortKeys)
+        scanSortKeys->submit();
     libraryStatus->setText(tr("Scanning... %1 tracks found").arg(trackCount));
 }
 

@@ -140,22 +140,27 @@ void TestLibraryOrder::sortWithKeysKeepsTheOrder() {
 }
 
 void TestLibraryOrder::abandonedKeysLeaveTheItemsAlone() {
-    // A scan given up before its end: its keys go unused, with batches still
-    // waiting, and the items compare through the collator.
-    QScopedPointer<LibraryItem> first(item("2 Intro.mp3", "/m/2 Intro.mp3", false));
-    QScopedPointer<LibraryItem> second(item("10 Outro.mp3", "/m/10 Outro.mp3", false));
+    // A scan given up before its end, its batches still waiting or being
+    // worked on: its items compare through the collator again, even while
+    // the next scan's keys are in use.
+    std::vector<std::unique_ptr<LibraryItem>> abandoned;
     {
         LibrarySortKeys keys;
-        keys.add(first.data());
-        keys.add(second.data());
-        for (int i = 0; i < 200; ++i)
-            keys.submit();
-        keys.add(first.data());
-        keys.submit();
-        QVERIFY(!LibrarySortKeys::active());
+        for (int i = 0; i < 20000; ++i) {
+            const QString name = QStringLiteral("%1 Track.mp3").arg(i);
+            abandoned.emplace_back(item(name, "/m/" + name, false));
+            keys.add(abandoned.back().get());
+            if (i % 100 == 0)
+                keys.submit();
+        }
     }
-    QVERIFY(*first < *second);
-    QVERIFY(!(*second < *first));
+    QScopedPointer<LibraryItem> fresh(item("x.mp3", "/n/x.mp3", false));
+    LibrarySortKeys next;
+    next.add(fresh.data());
+    next.activate();
+    QVERIFY(LibrarySortKeys::active());
+    QVERIFY(*abandoned[2] < *abandoned[10]);
+    QVERIFY(!(*abandoned[10] < *abandoned[2]));
 }
 
 ONDAVOX_TEST_MAIN(TestLibraryOrder)
