@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -84,6 +85,15 @@ void QueueAddingTest::folderIsAddedInSlices() {
 void QueueAddingTest::addingCanBeCancelled() {
     MainWindow window;
     PlayerTestAccess w(window);
+    // Each entry takes at least a few microseconds, as on a slow machine: a
+    // fast one takes the 20,000 tracks in within one slice, and there would be
+    // nothing left to cancel.
+    QObject::connect(w.queueList()->model(), &QAbstractItemModel::rowsInserted, &window, [] {
+        QElapsedTimer spent;
+        spent.start();
+        while (spent.nsecsElapsed() < 3000) {
+        }
+    });
     w.dropUrls({QUrl::fromLocalFile(dir.path())});
     QVERIFY(w.isAddingToQueue());
     // Cancelled once some entries are in.
