@@ -158,7 +158,9 @@ void TestLibraryOrder::abandonedKeysLeaveTheItemsAlone() {
     LibrarySortKeys next;
     next.add(fresh.data());
     next.activate();
-    QVERIFY(LibrarySortKeys::active());
+    // Where the platform makes no keys the items compare through the collator
+    // all along.
+    QCOMPARE(LibrarySortKeys::active(), LibrarySortKeys::available());
     QVERIFY(*abandoned[2] < *abandoned[10]);
     QVERIFY(!(*abandoned[10] < *abandoned[2]));
 }
