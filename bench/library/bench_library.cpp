@@ -2,9 +2,10 @@
 // other files) with the real main window and prints the figures of the scan,
 // the final sort, the filter, the selection and a 50,000-path queue append.
 //
-//   QT_QPA_PLATFORM=offscreen build/bench/library/bench_library [ROOT]
+//   QT_QPA_PLATFORM=offscreen build/bench/library/bench_library [--tracks-only] [ROOT]
 //
-// Without ROOT the collection is generated in a temporary folder.
+// Without ROOT the collection is generated in a temporary folder;
+// --tracks-only leaves the other files out of it (100,000 files in all).
 
 #include "bench/benchstartup.h"
 #include "bench/generatedcollection.h"
@@ -95,13 +96,15 @@ int main(int argc, char** argv) {
     BenchStartup startup(argc, argv);
     QSettings().setValue(QStringLiteral("queue/restore"), false);
 
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    const bool tracksOnly = arguments.removeAll(QStringLiteral("--tracks-only")) > 0;
     QTemporaryDir generated;
-    QString root = QCoreApplication::arguments().value(1);
+    QString root = arguments.value(0);
     if (root.isEmpty()) {
         root = generated.path();
         QElapsedTimer timer;
         timer.start();
-        generateCollection(root, otherFilesPerAlbum);
+        generateCollection(root, tracksOnly ? 0 : otherFilesPerAlbum);
         std::printf("generated collection in %.0f ms\n", msSince(timer));
     }
     root = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
