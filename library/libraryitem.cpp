@@ -134,7 +134,7 @@ QString LibraryItem::relativePath() const {
 }
 
 QStringView LibraryItem::nameView() const {
-    return nameStart == Apart ? QStringView(nameApart) : QStringView(absolutePath).mid(nameStart);
+    return QStringView(nameHolder()).mid(nameStart == Apart ? 0 : nameStart);
 }
 
 void LibraryItem::keepTailsApart() {

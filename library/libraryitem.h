@@ -53,6 +53,8 @@ private:
     static constexpr int Apart = -1;
 
     QStringView nameView() const;
+    // The string the name is a part of: nameView() looks into it.
+    const QString& nameHolder() const { return nameStart == Apart ? nameApart : absolutePath; }
     // Keeps the relative path and the name apart, before the path changes.
     void keepTailsApart();
 

@@ -44,11 +44,7 @@ void LibrarySortKeys::add(LibraryItem* item) {
         return;
     item->sortKey = int(items.size());
     items.push_back(item);
-    if (item->nameStart == LibraryItem::Apart)
-        batch.push_back(Name{item->nameApart, 0, int(item->nameApart.size())});
-    else
-        batch.push_back(Name{item->absolutePath, item->nameStart,
-                             int(item->absolutePath.size()) - item->nameStart});
+    batch.push_back(Name{item->nameHolder(), item->nameView()});
 }
 
 void LibrarySortKeys::submit() {
@@ -56,11 +52,9 @@ void LibrarySortKeys::submit() {
         return;
     // The one thread takes the batches in the order they come.
     keyThread.start([this, names = std::move(batch)] {
-        for (const Name& name : names) {
-            const QString text =
-                QString::fromRawData(name.holder.constData() + name.start, name.length);
-            keys.push_back(collator.sortKey(text));
-        }
+        for (const Name& name : names)
+            keys.push_back(
+                collator.sortKey(QString::fromRawData(name.view.data(), int(name.view.size()))));
     });
     batch.clear();
 }

@@ -47,13 +47,11 @@ public:
     static bool available();
 
 private:
-    // A name as the characters of a string that holds it: the copy of the
-    // string keeps them alive on the keys' thread, whatever becomes of the
-    // item.
+    // A name and the string it is a part of: the copy of the string keeps
+    // its characters alive on the keys' thread, whatever becomes of the item.
     struct Name {
         QString holder;
-        int start;
-        int length;
+        QStringView view;
     };
 
     std::vector<LibraryItem*> items;
